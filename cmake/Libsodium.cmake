@@ -1,0 +1,11 @@
+# libsodium has no CMake package on Debian; pkg-config finds it there, vcpkg's unofficial config on Windows.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(SODIUM IMPORTED_TARGET libsodium)
+endif()
+if(TARGET PkgConfig::SODIUM)
+  add_library(cbc_sodium ALIAS PkgConfig::SODIUM)
+else()
+  find_package(unofficial-sodium CONFIG REQUIRED)
+  add_library(cbc_sodium ALIAS unofficial-sodium::sodium)
+endif()

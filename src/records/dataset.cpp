@@ -1,0 +1,397 @@
+#include "records/dataset.h"
+
+#include "common/error.h"
+#include "records/schema.h"
+#include "records/sqlexec.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.toString().isEmpty() && b.toString().isEmpty();
+    return a == b || a.toString() == b.toString();
+}
+
+} // namespace
+
+Dataset::Dataset(QString connectionName, QString table, QString keyField, QString statement, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connectionName))
+    , m_table(std::move(table))
+    , m_keyField(std::move(keyField))
+    , m_lines{std::move(statement)}
+{
+}
+
+void Dataset::setStatement(const QString &line)
+{
+    close();
+    m_lines = QStringList{line};
+}
+
+void Dataset::addLine(const QString &line)
+{
+    close();
+    m_lines << line;
+}
+
+void Dataset::setParameter(const QString &name, const QVariant &value)
+{
+    m_parameters.insert(name.startsWith(u':') ? name.mid(1) : name, value);
+}
+
+namespace {
+
+QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
+{
+    QSqlQuery query(QSqlDatabase::database(connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw Error(query.lastError().text());
+    static const QRegularExpression placeholder(u":([A-Za-z_][A-Za-z0-9_]*)"_s);
+    QSet<QString> bound;
+    for (auto it = placeholder.globalMatch(statement); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!bound.contains(name)) {
+            query.bindValue(u':' + name, parameters.value(name));
+            bound.insert(name);
+        }
+    }
+    if (!query.exec())
+        throw Error(query.lastError().text());
+    return query;
+}
+
+} // namespace
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    QSqlQuery query = runStatement(m_connection, statement(), m_parameters);
+    m_columns = query.record();
+    QList<QSqlRecord> rows;
+    while (query.next())
+        rows.append(query.record());
+    if (query.lastError().isValid())
+        throw Error(query.lastError().text());
+    m_rows = std::move(rows);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_atEnd = m_rows.isEmpty();
+    setState(State::Browse);
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_pending = QSqlRecord();
+    m_changed.clear();
+    m_rows.clear();
+    m_current = -1;
+    m_atEnd = true;
+    setState(State::Closed);
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void Dataset::execute()
+{
+    close();
+    runStatement(m_connection, statement(), m_parameters);
+}
+
+void Dataset::first()
+{
+    moveTo(0);
+}
+
+void Dataset::next()
+{
+    requireOpen("Next");
+    finishPending();
+    if (m_current + 1 < rowCount()) {
+        ++m_current;
+        emit currentRowChanged();
+    } else {
+        m_atEnd = true;
+    }
+}
+
+void Dataset::moveTo(int row)
+{
+    requireOpen("Move");
+    finishPending();
+    if (m_rows.isEmpty()) {
+        m_atEnd = true;
+        return;
+    }
+    m_current = std::clamp(row, 0, rowCount() - 1);
+    m_atEnd = false;
+    emit currentRowChanged();
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_columns.count(); ++i)
+        names << m_columns.fieldName(i);
+    return names;
+}
+
+QVariant Dataset::value(const QString &field) const
+{
+    requireOpen("FieldByName");
+    const QSqlRecord &record = isEditing() ? m_pending : (m_current >= 0 ? m_rows[m_current] : m_columns);
+    const int index = record.indexOf(field);
+    if (index < 0)
+        throw Error(u"字段 %1 不存在"_s.arg(field));
+    if (!isEditing() && m_current < 0)
+        return {};
+    return record.value(index);
+}
+
+QString Dataset::text(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+QDate Dataset::date(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QVariant Dataset::valueAt(int row, const QString &field) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    if (isEditing() && row == m_current && m_state == State::Edit)
+        return m_pending.value(field);
+    return m_rows[row].value(field);
+}
+
+void Dataset::setValue(const QString &field, const QVariant &value)
+{
+    requireOpen("SetValue");
+    if (!isEditing())
+        edit();
+    const int index = m_pending.indexOf(field);
+    if (index < 0)
+        throw Error(u"字段 %1 不存在"_s.arg(field));
+    if (field.compare(m_keyField, Qt::CaseInsensitive) == 0)
+        throw Error(u"字段 %1 由数据库自动编号，不能修改"_s.arg(field));
+    if (sameValue(m_pending.value(index), value))
+        return;
+    m_pending.setValue(index, value);
+    m_changed.insert(m_pending.fieldName(index));
+    emit currentRowChanged();
+}
+
+void Dataset::edit()
+{
+    requireOpen("Edit");
+    if (isEditing())
+        return;
+    if (m_rows.isEmpty()) {
+        insert();
+        return;
+    }
+    m_pending = m_rows[m_current];
+    m_changed.clear();
+    setState(State::Edit);
+}
+
+void Dataset::insert()
+{
+    requireOpen("Insert");
+    finishPending();
+    m_pending = emptyRecord();
+    m_changed.clear();
+    setState(State::Insert);
+    emit currentRowChanged();
+}
+
+void Dataset::post()
+{
+    requireOpen("Post");
+    if (!isEditing())
+        return;
+    emit aboutToPost();
+    if (m_state == State::Insert)
+        postInsert();
+    else
+        postEdit();
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    m_pending = QSqlRecord();
+    m_changed.clear();
+    setState(State::Browse);
+    emit currentRowChanged();
+}
+
+void Dataset::remove()
+{
+    requireOpen("Delete");
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_rows.isEmpty())
+        throw Error(u"没有可删除的记录"_s);
+    execSql(QSqlDatabase::database(m_connection, false),
+            u"DELETE FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
+            {{u":key"_s, keyValue()}});
+    m_rows.removeAt(m_current);
+    m_current = std::min(m_current, rowCount() - 1);
+    m_atEnd = m_rows.isEmpty();
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+QSqlRecord Dataset::emptyRecord() const
+{
+    QSqlRecord record = m_columns;
+    if (record.isEmpty())
+        record = QSqlDatabase::database(m_connection, false).record(m_table);
+    for (int i = 0; i < record.count(); ++i)
+        record.setNull(i);
+    return record;
+}
+
+void Dataset::requireOpen(const char *operation) const
+{
+    if (!isOpen())
+        throw Error(u"数据集未打开，无法执行 %1"_s.arg(QLatin1StringView(operation)));
+}
+
+void Dataset::finishPending()
+{
+    if (!isEditing())
+        return;
+    emit aboutToPost();
+    if (m_changed.isEmpty())
+        cancel();
+    else
+        post();
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+QVariant Dataset::keyValue() const
+{
+    const int index = m_rows[m_current].indexOf(m_keyField);
+    if (index < 0)
+        throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
+    return m_rows[m_current].value(index);
+}
+
+void Dataset::postInsert()
+{
+    QStringList columns;
+    QStringList placeholders;
+    SqlBindings bindings;
+    for (const QString &field : std::as_const(m_changed)) {
+        const QString placeholder = u":p%1"_s.arg(bindings.size());
+        columns << Schema::quote(field);
+        placeholders << placeholder;
+        bindings.emplace_back(placeholder, m_pending.value(field));
+    }
+    const QString target = Schema::quote(m_table);
+    const QString returning = u" RETURNING "_s + Schema::quote(m_keyField);
+    const QString statement = columns.isEmpty()
+                                  ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(target) + returning
+                                  : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(target, columns.join(u", "_s),
+                                                                            placeholders.join(u", "_s)) + returning;
+    QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false), statement, bindings);
+    if (!query.next())
+        throw Error(query.lastError().text());
+    const QVariant key = query.value(0);
+    query.finish();
+    const QSqlRecord stored = reload(key);
+    m_rows.append(stored);
+    m_current = rowCount() - 1;
+    m_atEnd = false;
+    m_pending = QSqlRecord();
+    m_changed.clear();
+    setState(State::Browse);
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void Dataset::postEdit()
+{
+    if (m_changed.isEmpty()) {
+        cancel();
+        return;
+    }
+    QStringList assignments;
+    SqlBindings bindings;
+    for (const QString &field : std::as_const(m_changed)) {
+        const QString placeholder = u":p%1"_s.arg(bindings.size());
+        assignments << Schema::quote(field) + u" = "_s + placeholder;
+        bindings.emplace_back(placeholder, m_pending.value(field));
+    }
+    const QVariant key = keyValue();
+    bindings.emplace_back(u":key"_s, key);
+    execSql(QSqlDatabase::database(m_connection, false),
+            u"UPDATE %1 SET %2 WHERE %3 = :key"_s.arg(Schema::quote(m_table), assignments.join(u", "_s),
+                                                    Schema::quote(m_keyField)),
+            bindings);
+    m_rows[m_current] = reload(key);
+    m_pending = QSqlRecord();
+    m_changed.clear();
+    setState(State::Browse);
+    emit rowUpdated(m_current);
+    emit currentRowChanged();
+}
+
+QSqlRecord Dataset::reload(const QVariant &key) const
+{
+    // Only the columns the statement selected, so the row looks like its neighbours in the snapshot.
+    QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false),
+                              u"SELECT * FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
+                              {{u":key"_s, key}});
+    if (!query.next())
+        throw Error(u"刚保存的记录无法读回（%1 = %2）"_s.arg(m_keyField, key.toString()));
+    const QSqlRecord full = query.record();
+    if (m_columns.isEmpty())
+        return full;
+    QSqlRecord record = m_columns;
+    for (int i = 0; i < record.count(); ++i)
+        record.setValue(i, full.value(record.fieldName(i)));
+    return record;
+}
+
+} // namespace cbc

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace cbc {
+
+// A query with its statement, a snapshot of its rows and a current row, writing back to one table.
+//
+// The rules every screen relies on:
+// - open fetches the rows once; rows this dataset inserts or deletes show at once, changes made
+//   elsewhere only after it is opened again;
+// - edit does nothing while editing or inserting, and on a dataset without rows starts a new row;
+// - insert, and every move of the current row, first finishes a pending change: posted if a field
+//   was changed, discarded if not;
+// - post writes the pending row; an inserted row stays current and its key is readable at once;
+// - close discards a pending change.
+// Every failure throws cbc::Error with the database's own text.
+class Dataset : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Closed, Browse, Edit, Insert };
+
+    Dataset(QString connectionName, QString table, QString keyField, QString statement, QObject *parent = nullptr);
+
+    QString table() const { return m_table; }
+    QString keyField() const { return m_keyField; }
+
+    // Statement: lines joined by line breaks. Changing it closes the dataset; parameter values stay.
+    void setStatement(const QString &line);
+    void addLine(const QString &line);
+    QString statement() const { return m_lines.join(u'\n'); }
+    void setParameter(const QString &name, const QVariant &value);
+
+    void open();
+    void close();
+    // Runs a statement that returns no rows; the dataset stays closed.
+    void execute();
+    bool isOpen() const { return m_state != State::Closed; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentRow() const { return m_current; }
+    void first();
+    void next();
+    bool atEnd() const { return m_atEnd; }
+    void moveTo(int row);
+
+    QStringList fieldNames() const;
+    // Field of the current row (the pending values while editing); empty text when the field holds nothing.
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const;
+    QDate date(const QString &field) const;
+    // Field of any row of the snapshot, as the grids show it.
+    QVariant valueAt(int row, const QString &field) const;
+
+    // Starts an edit of the current row when none is pending.
+    void setValue(const QString &field, const QVariant &value);
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+
+signals:
+    void rowsReset();          // opened, closed, or a row was inserted or removed
+    void currentRowChanged();  // another row is current, or the current row's values changed
+    void rowUpdated(int row);
+    void stateChanged(cbc::Dataset::State state);
+    void aboutToPost();        // bound views hand their text to the row now
+
+private:
+    QSqlRecord emptyRecord() const;
+    void requireOpen(const char *operation) const;
+    void finishPending();
+    void setState(State state);
+    QVariant keyValue() const;
+    void postInsert();
+    void postEdit();
+    QSqlRecord reload(const QVariant &key) const;
+
+    QString m_connection;
+    QString m_table;
+    QString m_keyField;
+    QStringList m_lines;
+    QHash<QString, QVariant> m_parameters;
+    QList<QSqlRecord> m_rows;
+    QSqlRecord m_columns; // field names of the last opened statement
+    int m_current = -1;
+    bool m_atEnd = true;
+    State m_state = State::Closed;
+    QSqlRecord m_pending;
+    QSet<QString> m_changed;
+};
+
+} // namespace cbc

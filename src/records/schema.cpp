@@ -1,0 +1,173 @@
+#include "records/schema.h"
+
+#include "analyzer/catalogue.h"
+#include "common/error.h"
+#include "records/sqlexec.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+struct Dialect
+{
+    QString autoKey; // an integer key the database assigns on insert
+    QString blob;
+    QString dateType;
+};
+
+Dialect dialectOf(const QSqlDatabase &db)
+{
+    if (db.driverName() == u"QPSQL"_s)
+        return {u"SERIAL PRIMARY KEY"_s, u"BYTEA"_s, u"DATE"_s};
+    // SQLite keeps the whole day as 'YYYY-MM-DD' text, which orders and compares as a date.
+    return {u"INTEGER PRIMARY KEY AUTOINCREMENT"_s, u"BLOB"_s, u"TEXT"_s};
+}
+
+// Columns of x that the workstation itself never reads; report templates may print them.
+const QStringList &furtherCaseColumns()
+{
+    static const QStringList columns{
+        u"pid"_s, u"GCS"_s, u"GAOWEI"_s, u"yishi"_s, u"Background"_s, u"Hyperventilation"_s, u"stimulation"_s,
+        u"Abnormal wave"_s, u"Ictal phase"_s, u"mapping"_s, u"Impression"_s, u"reportdate"_s, u"超声号"_s,
+        u"病区号"_s, u"床位号"_s, u"门诊号"_s, u"费用"_s, u"岁"_s, u"工作单位"_s, u"联系地址"_s, u"联系电话"_s,
+        u"职业"_s, u"name1"_s, u"OrderDepartmentName"_s, u"name3"_s, u"name4"_s, u"name5"_s, u"病理诊断2"_s,
+        u"初复诊"_s, u"类型"_s, u"费别"_s, u"b_miao"_s, u"b_zhen"_s, u"4mhz"_s, u"2mhz"_s, u"PatientType"_s,
+        u"PCA(W)"_s, u"ibip"_s, u"ibim"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c8"_s, u"c9"_s, u"c10"_s,
+        u"c7"_s, u"c6"_s, u"report"_s, u"path"_s, u"VisitDate"_s, u"OrderPhysicianName"_s, u"Operator"_s,
+        u"doctor"_s, u"birthday"_s, u"updatetime"_s, u"patientlastname"_s, u"doc_gonghao"_s, u"linchuang"_s,
+        u"date1"_s, u"tel"_s, u"adrre"_s};
+    return columns;
+}
+
+QString createTable(const QString &table, const QStringList &columns)
+{
+    return u"CREATE TABLE %1 (%2)"_s.arg(Schema::quote(table), columns.join(u", "_s));
+}
+
+QString column(const QString &name, const QString &type)
+{
+    return Schema::quote(name) + u' ' + type;
+}
+
+QString defaultSerialPort()
+{
+#ifdef Q_OS_WIN
+    return u"COM1"_s;
+#else
+    return u"/dev/ttyUSB0"_s;
+#endif
+}
+
+void upgradeToVersion1(QSqlDatabase &db)
+{
+    const Dialect d = dialectOf(db);
+    QStringList caseColumns{
+        column(u"no"_s, d.autoKey), column(u"name"_s, u"TEXT"_s), column(u"sex"_s, u"TEXT"_s),
+        column(u"age"_s, u"TEXT"_s), column(u"date"_s, d.dateType), column(u"keshi"_s, u"TEXT"_s),
+        column(u"jianchayisheng"_s, u"TEXT"_s), column(u"chaoshenghao"_s, u"TEXT"_s),
+        column(u"PatientID"_s, u"TEXT"_s), column(u"blh"_s, u"TEXT"_s), column(u"yongyao"_s, u"TEXT"_s)};
+    for (const QString &name : furtherCaseColumns())
+        caseColumns << column(name, u"TEXT"_s);
+
+    const QStringList statements{
+        createTable(u"x"_s, caseColumns),
+        createTable(u"shuju"_s,
+                    {column(u"id"_s, d.autoKey), column(u"hao"_s, u"TEXT"_s), column(u"RBC"_s, u"TEXT"_s),
+                     column(u"PLT"_s, u"TEXT"_s), column(u"WBC"_s, u"TEXT"_s), column(u"id2"_s, u"TEXT"_s),
+                     column(u"riqi"_s, u"TEXT"_s), column(u"name1"_s, u"TEXT"_s)}),
+        createTable(u"bl_suju"_s,
+                    {column(u"ID"_s, d.autoKey), column(u"hao"_s, u"TEXT"_s), column(u"name"_s, u"TEXT"_s),
+                     column(u"name1"_s, u"TEXT"_s), column(u"jiegou"_s, u"TEXT"_s), column(u"fx"_s, u"TEXT"_s),
+                     column(u"danwei"_s, u"TEXT"_s), column(u"fanwei"_s, u"TEXT"_s)}),
+        createTable(u"reportname"_s,
+                    {column(u"ID"_s, d.autoKey), column(u"hospital"_s, u"TEXT"_s), column(u"reportname"_s, u"TEXT"_s),
+                     column(u"icon"_s, d.blob), column(u"coma1"_s, u"TEXT"_s),
+                     column(u"markerprefix"_s, u"TEXT NOT NULL DEFAULT '%1'"_s.arg(Schema::defaultMarkerPrefix()))}),
+        createTable(u"mima"_s,
+                    {column(u"ID"_s, d.autoKey), column(u"姓名"_s, u"TEXT"_s), column(u"密码"_s, u"TEXT"_s),
+                     column(u"权限"_s, u"TEXT"_s), column(u"gonghao"_s, u"TEXT"_s)}),
+        // ID keeps the rows in the order they were stored: row k holds the bounds of catalogue position k.
+        createTable(u"mb"_s, {column(u"ID"_s, d.autoKey), column(u"bioati"_s, u"TEXT"_s), column(u"vv"_s, u"TEXT"_s),
+                              column(u"max"_s, u"TEXT"_s)}),
+        u"CREATE INDEX x_date ON x (%1)"_s.arg(Schema::quote(u"date"_s)),
+        u"CREATE INDEX shuju_hao ON shuju (hao)"_s,
+        u"CREATE INDEX bl_suju_hao ON bl_suju (hao)"_s,
+    };
+    for (const QString &statement : statements)
+        execSql(db, statement);
+
+    for (const CatalogueEntry &entry : catalogue()) {
+        const auto [lower, upper] = splitRangeText(entry.range);
+        execSql(db, u"INSERT INTO mb (bioati, vv, %1) VALUES (:code, :lower, :upper)"_s.arg(Schema::quote(u"max"_s)),
+                {{u":code"_s, entry.code}, {u":lower"_s, lower}, {u":upper"_s, upper}});
+    }
+    execSql(db,
+            u"INSERT INTO reportname (hospital, reportname, coma1, markerprefix) "
+            "VALUES (:hospital, :title, :port, :prefix)"_s,
+            {{u":hospital"_s, u"医院名称"_s},
+             {u":title"_s, u"血常规检验报告单"_s},
+             {u":port"_s, defaultSerialPort()},
+             {u":prefix"_s, Schema::defaultMarkerPrefix()}});
+}
+
+const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
+{
+    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1};
+    return steps;
+}
+
+} // namespace
+
+int Schema::currentVersion()
+{
+    return int(upgradeSteps().size());
+}
+
+QString Schema::quote(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(u'"', u"\"\""_s);
+    return u'"' + escaped + u'"';
+}
+
+QString Schema::defaultMarkerPrefix()
+{
+    return u"HEMA-ANALYZER"_s;
+}
+
+int Schema::version(const QSqlDatabase &db)
+{
+    if (!db.tables().contains(u"cbcdesk_schema"_s))
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT version FROM cbcdesk_schema"_s) || !query.next())
+        throw Error(query.lastError().text());
+    return query.value(0).toInt();
+}
+
+void Schema::upgrade(QSqlDatabase &db)
+{
+    const int from = version(db);
+    if (from > currentVersion())
+        throw Error(u"数据库版本 %1 比本程序新（本程序支持到版本 %2），请升级程序"_s.arg(from).arg(currentVersion()));
+    if (from == currentVersion())
+        return;
+    Transaction transaction(db);
+    if (from == 0)
+        execSql(db, u"CREATE TABLE cbcdesk_schema (version INTEGER NOT NULL)"_s);
+    for (int v = from; v < currentVersion(); ++v)
+        upgradeSteps()[size_t(v)](db);
+    execSql(db, u"DELETE FROM cbcdesk_schema"_s);
+    execSql(db, u"INSERT INTO cbcdesk_schema (version) VALUES (:v)"_s, {{u":v"_s, currentVersion()}});
+    transaction.commit();
+}
+
+} // namespace cbc

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace cbc {
+
+// The schema carries a version number; each version has one upgrade step, so a database made by an
+// older build is brought up to date when it is opened, never recreated.
+class Schema
+{
+public:
+    static int currentVersion();
+    // Version recorded in the database; 0 for a database without our tables.
+    static int version(const QSqlDatabase &db);
+    // Runs every missing upgrade step in one transaction. Throws cbc::Error with the database's text.
+    static void upgrade(QSqlDatabase &db);
+    // Quotes an identifier for both SQLite and PostgreSQL (column names hold Chinese text, blanks, brackets).
+    static QString quote(const QString &identifier);
+    static QString defaultMarkerPrefix();
+};
+
+} // namespace cbc

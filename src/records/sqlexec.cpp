@@ -1,0 +1,41 @@
+#include "records/sqlexec.h"
+
+#include "common/error.h"
+
+#include <QSqlError>
+
+namespace cbc {
+
+QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement))
+        throw Error(query.lastError().text());
+    for (const auto &[name, value] : bindings)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw Error(query.lastError().text());
+    return query;
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    if (!m_db.transaction())
+        throw Error(m_db.lastError().text());
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_db.commit())
+        throw Error(m_db.lastError().text());
+    m_done = true;
+}
+
+} // namespace cbc

@@ -1,0 +1,104 @@
+#include "records/useraccounts.h"
+
+#include "common/error.h"
+#include "records/datamodule.h"
+
+#include <sodium.h>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+const char *const kHashPrefix = "$argon2id$";
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw Error(u"密码库初始化失败"_s);
+}
+
+} // namespace
+
+namespace passwords {
+
+QString hash(const QString &password)
+{
+    ensureSodium();
+    const QByteArray utf8 = password.trimmed().toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw Error(u"内存不足，无法计算密码摘要"_s);
+    return QString::fromLatin1(out);
+}
+
+bool isHash(const QString &stored)
+{
+    return stored.trimmed().startsWith(QLatin1StringView(kHashPrefix));
+}
+
+bool matches(const QString &stored, const QString &typed)
+{
+    const QString trimmed = stored.trimmed();
+    if (!isHash(trimmed))
+        return trimmed == typed;
+    ensureSodium();
+    const QByteArray hashText = trimmed.toLatin1();
+    const QByteArray utf8 = typed.toUtf8();
+    return crypto_pwhash_str_verify(hashText.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
+
+} // namespace passwords
+
+UserAccounts::UserAccounts(TDataModule4 &store)
+    : m_store(store)
+{
+}
+
+QStringList UserAccounts::names()
+{
+    Dataset &users = m_store.users();
+    users.setStatement(u"select * from mima "_s);
+    users.open();
+    QStringList result;
+    for (users.first(); !users.atEnd(); users.next())
+        result << users.text(u"姓名"_s);
+    return result;
+}
+
+bool UserAccounts::checkLogin(const QString &name, const QString &password)
+{
+    Dataset &users = m_store.users();
+    users.setStatement(u"select * from  mima where \"姓名\" = :name order by \"ID\""_s);
+    users.setParameter(u"name"_s, name);
+    users.open();
+    const bool accepted = !name.isEmpty() && !users.isEmpty() && passwords::matches(users.text(u"密码"_s), password);
+    if (!accepted) {
+        users.setStatement(u"select * from  mima "_s);
+        users.open();
+        return false;
+    }
+    if (!passwords::isHash(users.text(u"密码"_s))) {
+        users.setValue(u"密码"_s, passwords::hash(password));
+        users.post();
+    }
+    return true;
+}
+
+void UserAccounts::addUser(const QString &name, const QString &password, const QString &rights)
+{
+    if (name.trimmed().isEmpty())
+        throw Error(u"用户名不能为空"_s);
+    Dataset &users = m_store.users();
+    users.open();
+    users.insert();
+    users.setValue(u"姓名"_s, name);
+    users.setValue(u"密码"_s, passwords::hash(password));
+    users.setValue(u"权限"_s, rights);
+    users.post();
+}
+
+} // namespace cbc
