@@ -26,6 +26,18 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
+namespace {
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
 MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     : QMainWindow(parent)
     , m_folder(std::move(folder))
@@ -67,10 +79,7 @@ QWidget *MainWindow::createPatientPanel()
     Panel1 = new QFrame(this);
     Panel1->setObjectName(u"Panel1"_s);
     Panel1->setFixedHeight(80);
-    Panel1->setAutoFillBackground(true);
-    QPalette palette = Panel1->palette();
-    palette.setColor(QPalette::Window, QColor(176, 182, 230));
-    Panel1->setPalette(palette);
+    fillBackground(Panel1, QColor(176, 182, 230));
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(8, 5, 133, 69);
     Image1->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
@@ -117,10 +126,7 @@ QWidget *MainWindow::createChartColumn()
     Panel2 = new QWidget(this);
     Panel2->setObjectName(u"Panel2"_s);
     Panel2->setFixedWidth(432);
-    Panel2->setAutoFillBackground(true);
-    QPalette palette = Panel2->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    Panel2->setPalette(palette);
+    fillBackground(Panel2, Qt::white);
     return Panel2;
 }
 
