@@ -123,6 +123,8 @@ void HistogramChartView::setAxisLabels()
 
 void HistogramChartView::clearPoints()
 {
+    // The left axis keeps its range: it has no labels, so an empty chart looks the same either way,
+    // and a drawing that follows sets it once instead of twice.
     m_points->clear();
 }
 
