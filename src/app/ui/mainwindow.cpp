@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include "histogram/ui/chartcolumn.h"
+#include "histogram/ui/histogramactions.h"
 #include "records/casesearch.h"
 #include "records/datamodule.h"
 #include "records/ui/datasetgrid.h"
@@ -37,6 +39,8 @@ void fillBackground(QWidget *widget, const QColor &colour)
 }
 
 } // namespace
+
+MainWindow::~MainWindow() = default;
 
 MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     : QMainWindow(parent)
@@ -123,10 +127,9 @@ QWidget *MainWindow::createLeftPanel()
 
 QWidget *MainWindow::createChartColumn()
 {
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(u"Panel2"_s);
+    Panel2 = new ChartColumn(this);
     Panel2->setFixedWidth(432);
-    fillBackground(Panel2, Qt::white);
+    m_histograms = std::make_unique<HistogramActions>(*m_store, *Panel2, m_folder);
     return Panel2;
 }
 
@@ -186,20 +189,7 @@ void MainWindow::Button1Click()
     Dataset &cases = m_store->caseRecords();
     applyCaseSearch(cases, m_searchPage->search());
     cases.open();
-    loadResultSetsOfCurrentCase();
-}
-
-void MainWindow::loadResultSetsOfCurrentCase()
-{
-    // The refresh after a search: the current case record's result sets and the first one's items.
-    Dataset &sets = m_store->histogramRows();
-    sets.setStatement(u"select * from shuju where hao = :hao"_s);
-    sets.setParameter(u"hao"_s, m_store->caseRecords().text(u"no"_s));
-    sets.open();
-    Dataset &items = m_store->resultItems();
-    items.setStatement(u"select * from bl_suju where hao = :hao"_s);
-    items.setParameter(u"hao"_s, sets.text(u"id"_s));
-    items.open();
+    m_histograms->Act_up();
 }
 
 void MainWindow::ToolButton5Click()

@@ -3,6 +3,7 @@
 #include "common/datafolder.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class QDateEdit;
 class QFrame;
@@ -12,6 +13,8 @@ class QTabWidget;
 namespace cbc {
 
 class AboutBox;
+class ChartColumn;
+class HistogramActions;
 class DatasetGrid;
 class LoginWindow;
 class MainToolBar;
@@ -26,6 +29,7 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(DataFolder folder, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up creates the data store, the login and the about box after this window.
     void attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about);
@@ -51,7 +55,6 @@ private:
     QWidget *createChartColumn();
     QWidget *createPages();
     void connectCommands();
-    void loadResultSetsOfCurrentCase();
 
     DataFolder m_folder;
     TDataModule4 *m_store = nullptr;
@@ -68,7 +71,8 @@ private:
     DatasetGrid *DBGrid1 = nullptr; // result-set list
     QFrame *Panel4 = nullptr;      // result edit boxes
     DatasetGrid *DBGrid2 = nullptr; // result grid
-    QWidget *Panel2 = nullptr;     // chart column
+    ChartColumn *Panel2 = nullptr; // chart column
+    std::unique_ptr<HistogramActions> m_histograms;
     QTabWidget *PageControl1 = nullptr;
     SearchPage *m_searchPage = nullptr;
 };
