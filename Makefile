@@ -10,7 +10,7 @@ CMAKE_FLAGS += -DCBCDESK_WERROR=ON
 endif
 ARGS ?=
 
-.PHONY: deps configure build run test bench fuzz demo clean
+.PHONY: deps configure build run test test-postgres bench fuzz demo clean
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,11 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The data-store tests once more, against a throwaway PostgreSQL server.
+test-postgres: build
+	@dpkg-query -W postgresql >/dev/null 2>&1 || scripts/install-deps postgresql
+	scripts/test-postgres $(BUILD)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCBCDESK_BENCH=ON
