@@ -236,6 +236,8 @@ private slots:
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.resultItems(), 20);
+        QCOMPARE(rig.stored[0].rbc, Fixture::histogramText(Fixture::get().rbcPiece));
+        QCOMPARE(rig.stored[0].wbc, Fixture::histogramText(Fixture::get().wbcPiece));
         QCOMPARE(rig.stored[0].items[10].value, u"4.61"_s);
         QCOMPARE(rig.stored[0].items[0].value, u"11.2"_s);
         QVERIFY(rig.failures.isEmpty());
