@@ -100,11 +100,4 @@ void SqlResultStore::completeResultSet(qint64 rowId, const QString &sampleId, co
     transaction.commit();
 }
 
-bool caseRecordExists(TDataModule4 &dataModule, qint64 no)
-{
-    QSqlQuery query = execSql(dataModule.database(), u"SELECT 1 FROM %1 WHERE %2 = :no"_s.arg(q(u"x"_s), q(u"no"_s)),
-                              {{u":no"_s, no}});
-    return query.next();
-}
-
 } // namespace cbc

@@ -24,7 +24,4 @@ private:
     TDataModule4 &m_dataModule;
 };
 
-// Whether case record no exists.
-bool caseRecordExists(TDataModule4 &dataModule, qint64 no);
-
 } // namespace cbc

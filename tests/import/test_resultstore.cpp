@@ -84,17 +84,6 @@ private slots:
         QCOMPARE(rows[10], cbc::BoundRow(u"3.0"_s, u"7.0"_s));
         QCOMPARE(rows[19], cbc::BoundRow(u"13.0"_s, u"43.0"_s));
     }
-
-    void caseRecordExists()
-    {
-        TempStore t;
-        QSqlQuery q = cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('a') RETURNING no"_s);
-        QVERIFY(q.next());
-        const qint64 no = q.value(0).toLongLong();
-        q.finish();
-        QVERIFY(cbc::caseRecordExists(*t.store, no));
-        QVERIFY(!cbc::caseRecordExists(*t.store, no + 1));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestResultStore)
