@@ -24,6 +24,17 @@ qsizetype lastMarkerBefore(const QString &text, const QString &marker, qsizetype
     return from < 0 ? -1 : text.lastIndexOf(marker, from);
 }
 
+// How many characters at the end of text, after position from, begin marker: the next
+// transmission may have begun to arrive.
+qsizetype partialMarkerAtEnd(const QString &text, const QString &marker, qsizetype from)
+{
+    for (qsizetype k = qMin(marker.size() - 1, text.size() - from); k > 0; --k) {
+        if (QStringView(text).right(k) == QStringView(marker).left(k))
+            return k;
+    }
+    return 0;
+}
+
 // The result section of a PLT or WBC part: from the first "KRZ" to the first "E:" after it.
 std::optional<QStringView> resultSection(QStringView part)
 {
@@ -192,7 +203,7 @@ void StagedImport::locateTransmission()
     }
     qsizetype end = text.indexOf(m_markers.rbc, wbc + m_markers.wbc.size());
     if (end < 0)
-        end = text.size();
+        end = text.size() - partialMarkerAtEnd(text, m_markers.rbc, wbc + m_markers.wbc.size());
     m_cut = Cut{0, end};
     const qsizetype plt = lastMarkerBefore(text, m_markers.plt, wbc);
     const qsizetype rbc = plt < 0 ? -1 : lastMarkerBefore(text, m_markers.rbc, plt);

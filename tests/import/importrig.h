@@ -68,6 +68,17 @@ struct Fixture
     }
 };
 
+// Makes the database refuse every result item of the code RBC (the 11th of a result set), with an
+// error text that holds "refused".
+inline void refuseRbcItems(const QSqlDatabase &db)
+{
+    if (db.driverName() == QStringLiteral("QPSQL"))
+        cbc::execSql(db, QStringLiteral("ALTER TABLE bl_suju ADD CONSTRAINT refused CHECK (name <> 'RBC')"));
+    else
+        cbc::execSql(db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bl_suju WHEN NEW.name = 'RBC' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+}
+
 // A data store with one case record, the import over it, a driver ticking on a virtual clock, and
 // everything the import reports.
 struct ImportRig

@@ -101,11 +101,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << u"shuju"_s;
         QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << u"已不存在"_s;
-        QTest::newRow("stage 4: the 11th item refused")
-            << 4
-            << u"CREATE TRIGGER refuse BEFORE INSERT ON bl_suju WHEN NEW.name = 'RBC' "
-               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s
-            << u"disk full"_s;
+        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << u"refused"_s;
     }
 
     void databaseErrorEndsTheImport()
@@ -116,7 +112,10 @@ private slots:
         ImportRig rig;
         rig.deliver(Fixture::get().bytes);
         rig.advance(stage * 1000 + 500);
-        rig.sql(sabotage);
+        if (sabotage.isEmpty())
+            refuseRbcItems(rig.t.store->database());
+        else
+            rig.sql(sabotage);
         rig.advance(1000);
         QCOMPARE(rig.failures.size(), 1);
         QVERIFY2(rig.failures[0].contains(reason), qPrintable(rig.failures[0]));
@@ -204,19 +203,34 @@ private slots:
         QVERIFY(rig.failures.isEmpty());
     }
 
-    // The beginning of the next transmission that arrives while stage 4 is still to run is kept.
+    // The beginning of the next transmission that arrives before stage 4 has run is kept, also when
+    // its first bytes came with the end of the one being imported.
+    void textAfterTheCutSurvivesTheImport_data()
+    {
+        QTest::addColumn<int>("early"); // bytes of the next transmission that come with this one
+        QTest::newRow("none") << 0;
+        QTest::newRow("half its RBC marker") << 8;
+        QTest::newRow("its RBC marker and more") << 40;
+    }
+
     void textAfterTheCutSurvivesTheImport()
     {
+        QFETCH(int, early);
         const Fixture &f = Fixture::get();
+        const QByteArray next = otherSample();
+        const qsizetype nextWbc = next.indexOf(Fixture::marker("WBC"));
         ImportRig rig;
-        rig.deliverChunks({f.bytes});
+        rig.deliverChunks({f.bytes + next.left(early)});
         rig.advance(2000);
-        rig.deliverChunks({f.rbcPiece, f.pltPiece});
+        rig.deliverChunks({next.mid(early, nextWbc - early)});
         rig.advance(5000);
         QCOMPARE(rig.stored.size(), 1);
-        rig.deliverChunks({f.wbcPiece});
+        QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
+        rig.deliverChunks({next.mid(nextWbc)});
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 2);
+        QCOMPARE(rig.stored[1].sampleId, u"0099999"_s);
+        QCOMPARE(rig.stored[1].rbc, Fixture::histogramText(f.rbcPiece));
         QVERIFY(rig.failures.isEmpty());
         QVERIFY(rig.captures.isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "analyzer/catalogue.h"
 #include "common/error.h"
+#include "importrig.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
 #include "tempstore.h"
@@ -59,8 +60,7 @@ private slots:
         TempStore t;
         cbc::SqlResultStore store(*t.store);
         const qint64 id = store.insertHistogramRow(u"7"_s, QString(), QString(), QString());
-        cbc::execSql(t.store->database(), u"CREATE TRIGGER refuse BEFORE INSERT ON bl_suju WHEN NEW.name = 'RBC' "
-                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        refuseRbcItems(t.store->database());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(id, u"1"_s, u"d"_s, items()));
         QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju"_s), 0);
         QCOMPARE(count(t, u"SELECT count(*) FROM shuju WHERE riqi IS NULL AND id2 IS NULL"_s), 1);
