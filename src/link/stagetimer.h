@@ -29,6 +29,7 @@ public:
     void start() override;
     void stop() override;
     bool isActive() const override;
+    int remainingTime() const { return m_timer.remainingTime(); }
 
 private:
     QTimer m_timer;

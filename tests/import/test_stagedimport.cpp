@@ -147,6 +147,32 @@ private slots:
         QCOMPARE(rig.driver.stageCounter(), 6);
     }
 
+    // A trigger while the timer runs only sets the counter back: the timer keeps its period, so the
+    // next stage 0 may come less than a second later.
+    void secondTriggerKeepsTheTimerPeriod()
+    {
+        ImportRig rig;
+        rig.deliverChunks({Fixture::get().bytes});
+        rig.advance(1500); // stage 0 ran at 1 s
+        rig.deliverChunks({Fixture::get().bytes});
+        QCOMPARE(rig.driver.stageCounter(), 0);
+        rig.advance(500); // the tick at 2 s
+        QCOMPARE(rig.driver.stageCounter(), 1);
+        QVERIFY(rig.import.isImporting());
+    }
+
+    void windowTimerKeepsItsPeriodWhenStartedAgain()
+    {
+        cbc::QtStageTimer timer;
+        timer.start();
+        QTest::qWait(300);
+        timer.start();
+        QVERIFY(timer.isActive());
+        QVERIFY(timer.remainingTime() < 900);
+        timer.stop();
+        QVERIFY(!timer.isActive());
+    }
+
     void receptionLogsOneLinePerChunk()
     {
         ImportRig rig;
