@@ -1,6 +1,7 @@
 # make run   installs what is missing, builds, starts the workstation on the embedded SQLite database
 # make test  installs what is missing, builds, runs every test
 # make bench builds and runs the benchmarks
+# make fuzz  builds the libFuzzer targets with clang and runs the import fuzzer for FUZZ_SECONDS
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -9,6 +10,7 @@ ifdef CI
 CMAKE_FLAGS += -DCBCDESK_WERROR=ON
 endif
 ARGS ?=
+FUZZ_SECONDS ?= 600
 
 .PHONY: deps configure build run test test-postgres bench fuzz demo clean
 
@@ -44,5 +46,13 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/cbc_bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCBCDESK_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target cbc_fuzz_import
+	mkdir -p $(BUILD)-fuzz/corpus
+	$(BUILD)-fuzz/fuzz/cbc_fuzz_import -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -print_final_stats=1 \
+	  -dict=fuzz/import.dict \
+	  $(BUILD)-fuzz/corpus tests/import/fuzz-seeds
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
