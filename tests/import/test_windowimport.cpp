@@ -65,6 +65,37 @@ private slots:
         QVERIFY(boxes.texts()[0].contains(QDir::toNativeSeparators(w.t.dir.path() + u"/captures/"_s)));
     }
 
+    // A stored result set shows in the lists of its case record, unless the operator is editing there.
+    void storedResultSetShowsInTheLists_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("lists idle") << false;
+        QTest::newRow("result item being edited") << true;
+    }
+    void storedResultSetShowsInTheLists()
+    {
+        QFETCH(bool, editing);
+        Window w;
+        cbc::Dataset &sets = w.t.store->histogramRows();
+        cbc::Dataset &items = w.t.store->resultItems();
+        if (editing)
+            items.edit(); // an empty dataset: a new row is pending
+        w.window.Comm1ReceiveData(Fixture::get().bytes);
+        for (int tick = 0; tick < 6; ++tick)
+            w.window.Timer1Timer();
+        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
+        if (editing) {
+            QCOMPARE(sets.rowCount(), 0);
+            QVERIFY(items.isEditing());
+            return;
+        }
+        QCOMPARE(sets.rowCount(), 1);
+        QVERIFY(!sets.text(u"id2"_s).isEmpty());
+        QCOMPARE(items.rowCount(), 20);
+        items.first();
+        QCOMPARE(items.text(u"name"_s), u"WBC"_s);
+    }
+
     // The one-second timer of the window runs the stages by itself.
     void timerRunsTheStages()
     {

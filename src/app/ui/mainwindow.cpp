@@ -4,6 +4,7 @@
 #include "histogram/ui/histogramactions.h"
 #include "link/importdriver.h"
 #include "records/casesearch.h"
+#include "records/resultsetlists.h"
 #include "records/datamodule.h"
 #include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
@@ -94,7 +95,19 @@ void MainWindow::createImport()
     connect(m_import.get(), &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
     connect(m_import.get(), &StagedImport::earlierTransmissionSaved, this,
             [this](const QString &text) { showMessage(this, text); });
-    // TODO: on StagedImport::resultSetStored, show the new result set in DBGrid1 and DBGrid2 (needs a refresh that keeps pending edits).
+    connect(m_import.get(), &StagedImport::resultSetStored, this,
+            [this](const StoredResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+}
+
+void MainWindow::showResultSet(const StoredResultSet &resultSet)
+{
+    statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
+    // Only when the lists show the case record it was stored under, and hold no unsaved change.
+    const Dataset &cases = m_store->caseRecords();
+    if (!cases.isOpen() || cases.text(u"no"_s) != resultSet.recordNo)
+        return;
+    if (showStoredResultSet(*m_store, resultSet.recordNo, resultSet.rowId))
+        m_histograms->huatu();
 }
 
 QWidget *MainWindow::createPatientPanel()

@@ -19,6 +19,7 @@ class DatasetGrid;
 class ImportDriver;
 class SqlResultStore;
 class StagedImport;
+struct StoredResultSet;
 class LoginWindow;
 class MainToolBar;
 class SearchPage;
@@ -69,6 +70,7 @@ private:
     QWidget *createPages();
     void connectCommands();
     void createImport();
+    void showResultSet(const StoredResultSet &resultSet);
 
     DataFolder m_folder;
     TDataModule4 *m_store = nullptr;

@@ -1,0 +1,28 @@
+#include "records/resultsetlists.h"
+
+#include "records/datamodule.h"
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 rowId)
+{
+    Dataset &sets = store.histogramRows();
+    Dataset &items = store.resultItems();
+    if (sets.isEditing() || items.isEditing())
+        return false;
+    sets.setStatement(u"select * from shuju where hao = :hao"_s);
+    sets.setParameter(u"hao"_s, recordNo);
+    sets.open();
+    for (sets.first(); !sets.atEnd(); sets.next())
+        if (sets.value(u"id"_s).toLongLong() == rowId)
+            break;
+    items.setStatement(u"select * from bl_suju where hao = :hao"_s);
+    items.addLine(u" order by \"ID\""_s);
+    items.setParameter(u"hao"_s, QString::number(rowId));
+    items.open();
+    return true;
+}
+
+} // namespace cbc
