@@ -1,6 +1,7 @@
 #include "link/serialreader.h"
 
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -89,8 +90,7 @@ QString SerialReader::open()
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     m_idle->setTimerType(Qt::PreciseTimer);
-    m_idle->setInterval(kIdleMs);
-    connect(m_idle, &QTimer::timeout, this, &SerialReader::handOnPending);
+    connect(m_idle, &QTimer::timeout, this, &SerialReader::onIdleTimer);
     connect(m_port, &QSerialPort::readyRead, this, &SerialReader::readAvailable);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialReader::onPortError);
     // Bytes may have come in between the clear and the connection above.
@@ -120,10 +120,26 @@ void SerialReader::readAvailable()
         emit chunkRead(m_pending.left(kMaxChunk));
         m_pending.remove(0, kMaxChunk);
     }
+    // The timer is not re-armed for every read: when it fires, it waits out what is left of the
+    // quiet time.
+    m_lastByte.start();
     if (m_pending.isEmpty())
         m_idle->stop();
+    else if (!m_idle->isActive())
+        m_idle->start(kIdleMs);
+    // A driver may wake us for every byte; a short rest lets the bytes gather, so the reader wakes
+    // some 100 times a second at most. A chunk may then end up to this much later than 100 ms after
+    // its last byte.
+    QThread::msleep(kGatherMs);
+}
+
+void SerialReader::onIdleTimer()
+{
+    const qint64 quietMs = m_lastByte.nsecsElapsed() / 1'000'000;
+    if (quietMs < kIdleMs)
+        m_idle->start(int(kIdleMs - quietMs));
     else
-        m_idle->start();
+        handOnPending();
 }
 
 void SerialReader::handOnPending()

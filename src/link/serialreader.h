@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,7 @@ class SerialReader : public QObject
 public:
     static constexpr int kMaxChunk = 2048;
     static constexpr int kIdleMs = 100;
+    static constexpr int kGatherMs = 10; // rest after each read, so that bytes gather in the driver
 
     explicit SerialReader(LineSettings settings);
     ~SerialReader() override;
@@ -44,6 +46,7 @@ signals:
 
 private:
     void readAvailable();
+    void onIdleTimer();
     void handOnPending();
     void onPortError();
     void endAfterFailure();
@@ -53,6 +56,7 @@ private:
     QSerialPort *m_port = nullptr;
     QTimer *m_idle = nullptr;
     QByteArray m_pending;
+    QElapsedTimer m_lastByte;
     QString m_failure; // set once the device has failed, until the port is released
 };
 
