@@ -9,6 +9,12 @@ namespace cbc {
 QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings)
 {
     QSqlQuery query(db);
+    // PostgreSQL cannot prepare schema statements; those come without bindings.
+    if (bindings.empty()) {
+        if (!query.exec(statement))
+            throw Error(query.lastError().text());
+        return query;
+    }
     if (!query.prepare(statement))
         throw Error(query.lastError().text());
     for (const auto &[name, value] : bindings)

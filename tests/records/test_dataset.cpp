@@ -98,7 +98,7 @@ private slots:
             cases.setValue(u"name"_s, u"changed"_s);
         cases.next();
         QCOMPARE(cases.state(), Dataset::State::Browse);
-        cases.close();
+        cases.setStatement(u"select * from x order by no"_s);
         cases.open();
         QCOMPARE(cases.text(u"name"_s), expectedName);
     }

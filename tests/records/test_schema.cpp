@@ -16,6 +16,12 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsEmpty("CBCDESK_TEST_POSTGRES"))
+            QSKIP("the schema checks read the SQLite file and its catalogue");
+    }
+
     void newDatabaseHasTablesFieldsAndIndexes()
     {
         TempStore t;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "records/datamodule.h"
+#include "records/sqlexec.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
-// A fresh SQLite database in a temporary folder, with the data store opened on it.
+// A fresh database with the data store opened on it: an SQLite file in a temporary folder, or, when
+// CBCDESK_TEST_POSTGRES holds postgresql://user@host/db, that server's database emptied first.
 struct TempStore
 {
     QTemporaryDir dir;
@@ -15,7 +17,28 @@ struct TempStore
     TempStore()
         : file(dir.path() + QStringLiteral("/main.db"))
     {
-        cbc::TDataModule4::createDatabase(cbc::ConnectionSpec::sqlite(file));
-        store = std::make_unique<cbc::TDataModule4>(cbc::ConnectionSpec::sqlite(file));
+        const cbc::ConnectionSpec spec = connection();
+        if (spec.kind == cbc::ConnectionSpec::Kind::Postgres)
+            emptyServerDatabase(spec);
+        cbc::TDataModule4::createDatabase(spec);
+        store = std::make_unique<cbc::TDataModule4>(spec);
+    }
+
+    cbc::ConnectionSpec connection() const
+    {
+        const QString url = qEnvironmentVariable("CBCDESK_TEST_POSTGRES");
+        return url.isEmpty() ? cbc::ConnectionSpec::sqlite(file) : cbc::ConnectionSpec::fromUrl(url);
+    }
+
+private:
+    static void emptyServerDatabase(const cbc::ConnectionSpec &spec)
+    {
+        const QString name = cbc::openConnection(spec, QStringLiteral("tempstore-reset"), true);
+        {
+            QSqlDatabase db = QSqlDatabase::database(name);
+            cbc::execSql(db, QStringLiteral("DROP SCHEMA public CASCADE"));
+            cbc::execSql(db, QStringLiteral("CREATE SCHEMA public"));
+        }
+        cbc::closeConnection(name);
     }
 };

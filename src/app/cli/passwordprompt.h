@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace cbc {
+
+// The password for a new user: asked twice without echo on a terminal, one line otherwise.
+// Throws cbc::Error when it is empty, the two entries differ, or the input ends.
+QString readNewPassword(const QString &userName);
+
+} // namespace cbc

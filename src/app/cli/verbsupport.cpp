@@ -1,0 +1,46 @@
+#include "cli/verbsupport.h"
+
+#include "common/error.h"
+#include "records/datamodule.h"
+#include "records/sqlexec.h"
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+void addDataOptions(QCommandLineParser &parser)
+{
+    parser.addOption({u"data-dir"_s, u"数据文件夹（默认 %1）"_s.arg(DataFolder::defaultRoot()), u"DIR"_s});
+    parser.addOption({u"database"_s, u"使用 PostgreSQL 服务器：postgresql://用户@主机:端口/数据库"_s, u"URL"_s});
+}
+
+DataFolder dataFolderFrom(const QCommandLineParser &parser)
+{
+    return DataFolder(parser.isSet(u"data-dir"_s) ? parser.value(u"data-dir"_s) : DataFolder::defaultRoot());
+}
+
+ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder &folder)
+{
+    if (parser.isSet(u"database"_s))
+        return ConnectionSpec::fromUrl(parser.value(u"database"_s));
+    return ConnectionSpec::sqlite(folder.databaseFile());
+}
+
+void addRecordOption(QCommandLineParser &parser)
+{
+    parser.addOption({u"record"_s, u"病历号（表 x 的 no）"_s, u"NO"_s});
+}
+
+QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser)
+{
+    bool isNumber = false;
+    const qlonglong no = parser.value(u"record"_s).toLongLong(&isNumber);
+    if (!isNumber)
+        throw Error(u"请选择病历"_s);
+    QSqlQuery query = execSql(store.database(), u"SELECT no FROM x WHERE no = :no"_s, {{u":no"_s, no}});
+    if (!query.next())
+        throw Error(u"请选择病历"_s);
+    return QString::number(no);
+}
+
+} // namespace cbc

@@ -1,0 +1,48 @@
+#include "ui/aboutbox.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+AboutBox::AboutBox(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"Form6"_s);
+    setWindowTitle(u"关于"_s);
+    setFixedSize(515, 261);
+    setModal(true);
+
+    auto *frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto *title = new QLabel(u"血常规检测"_s, frame);
+    QFont big = title->font();
+    big.setPixelSize(36);
+    big.setBold(true);
+    title->setFont(big);
+    title->setAlignment(Qt::AlignCenter);
+    auto *version = new QLabel(u"Ver 1.6"_s, frame);
+    version->setAlignment(Qt::AlignCenter);
+    auto *inner = new QVBoxLayout(frame);
+    inner->addStretch();
+    inner->addWidget(title);
+    inner->addWidget(version);
+    inner->addStretch();
+
+    auto *close = new QPushButton(u"close"_s, this);
+    connect(close, &QPushButton::clicked, this, &AboutBox::Button1Click);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frame, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+void AboutBox::Button1Click()
+{
+    accept();
+}
+
+} // namespace cbc

@@ -1,0 +1,212 @@
+#include "ui/mainwindow.h"
+
+#include "histogram/ui/chartcolumn.h"
+#include "histogram/ui/histogramactions.h"
+#include "records/casesearch.h"
+#include "records/datamodule.h"
+#include "records/ui/datasetgrid.h"
+#include "ui/aboutbox.h"
+#include "ui/guard.h"
+#include "ui/loginwindow.h"
+#include "ui/maintoolbar.h"
+#include "ui/pictures.h"
+#include "ui/searchpage.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+MainWindow::~MainWindow() = default;
+
+MainWindow::MainWindow(DataFolder folder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_folder(std::move(folder))
+{
+    setObjectName(u"Form3"_s);
+    setWindowTitle(u"血常规 V1.6"_s);
+    setWindowIcon(pictures::applicationIcon());
+    resize(1908, 1044);
+    ToolBar1 = new MainToolBar(this);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    statusBar()->setSizeGripEnabled(false);
+    connectCommands();
+}
+
+void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about)
+{
+    m_store = store;
+    Form1 = settings;
+    Form5 = login;
+    Form6 = about;
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(createPatientPanel());
+    auto *regions = new QHBoxLayout;
+    regions->setSpacing(2);
+    regions->addWidget(createLeftPanel());
+    regions->addWidget(createChartColumn());
+    regions->addWidget(createPages(), 1);
+    column->addLayout(regions, 1);
+    setCentralWidget(central);
+    statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
+}
+
+QWidget *MainWindow::createPatientPanel()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFixedHeight(80);
+    fillBackground(Panel1, QColor(176, 182, 230));
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(8, 5, 133, 69);
+    Image1->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
+    // The patient fields come with record editing; the examination date picker is set at first showing.
+    DateTimePicker1 = new QDateEdit(Panel1);
+    DateTimePicker1->setGeometry(775, 8, 105, 25);
+    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
+    DateTimePicker1->setCalendarPopup(true);
+    return Panel1;
+}
+
+QWidget *MainWindow::createLeftPanel()
+{
+    Panel5 = new QWidget(this);
+    Panel5->setFixedWidth(497);
+    DBGrid1 = new DatasetGrid(m_store->histogramRows(),
+                              {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
+                              Panel5);
+    DBGrid1->setObjectName(u"DBGrid1"_s);
+    DBGrid1->setFixedHeight(189);
+    Panel4 = new QFrame(Panel5);
+    Panel4->setObjectName(u"Panel4"_s);
+    Panel4->setFixedHeight(99);
+    Panel4->setFrameShape(QFrame::StyledPanel);
+    DBGrid2 = new DatasetGrid(m_store->resultItems(),
+                              {{u" "_s, u"name"_s, 55}, {u"项目名"_s, u"name1"_s, 0}, {u"结果"_s, u"jiegou"_s, 0},
+                               {u"↑↓"_s, u"fx"_s, 0}, {u"单位"_s, u"danwei"_s, 0},
+                               {u"正常值参考范围"_s, u"fanwei"_s, 120}, {u"hao"_s, u"hao"_s, 55}, {u"ID"_s, u"ID"_s, 0}},
+                              Panel5);
+    DBGrid2->setObjectName(u"DBGrid2"_s);
+    DBGrid2->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
+                           "QHeaderView::section { background: rgb(64,128,128); color: white; font-size: 16px; }"_s);
+    auto *layout = new QVBoxLayout(Panel5);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DBGrid1);
+    layout->addWidget(Panel4);
+    layout->addWidget(DBGrid2, 1);
+    return Panel5;
+}
+
+QWidget *MainWindow::createChartColumn()
+{
+    Panel2 = new ChartColumn(this);
+    Panel2->setFixedWidth(432);
+    m_histograms = std::make_unique<HistogramActions>(*m_store, *Panel2, m_folder);
+    return Panel2;
+}
+
+QWidget *MainWindow::createPages()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    PageControl1->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
+    m_searchPage = new SearchPage(m_store->caseRecords(), PageControl1);
+    PageControl1->addTab(m_searchPage, u"病历表查询"_s);
+    // Working pages of the import and the charts; their tabs are hidden at first showing.
+    for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
+        PageControl1->addTab(new QWidget(PageControl1), caption);
+    connect(m_searchPage->Button1, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button1Click(); }); });
+    return PageControl1;
+}
+
+void MainWindow::connectCommands()
+{
+    connect(ToolBar1->ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(ToolBar1->ToolButton6, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
+    connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
+    // Commands whose screens are not part of this build yet stay visibly unavailable.
+    for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
+                             ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
+        pending->setEnabled(false);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the window is on screen, so the login appears in front of it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void MainWindow::FormShow()
+{
+    for (int page = 1; page < PageControl1->count(); ++page)
+        PageControl1->setTabVisible(page, false);
+    const QDate today = QDate::currentDate();
+    const QSignalBlocker noEdit(DateTimePicker1); // setting the picker is not an operator change
+    DateTimePicker1->setDate(today);
+    m_searchPage->setRange(today.addDays(-3), today);
+
+    if (Form5 && Form5->exec() != QDialog::Accepted) {
+        close();
+        return;
+    }
+    guarded(this, [this] { Button1Click(); });
+}
+
+void MainWindow::Button1Click()
+{
+    Dataset &cases = m_store->caseRecords();
+    applyCaseSearch(cases, m_searchPage->search());
+    cases.open();
+    m_histograms->Act_up();
+}
+
+void MainWindow::ToolButton5Click()
+{
+    close();
+}
+
+void MainWindow::ToolButton6Click()
+{
+    if (Form1)
+        Form1->exec();
+}
+
+void MainWindow::ToolButton9Click()
+{
+    if (Form6)
+        Form6->exec();
+}
+
+} // namespace cbc

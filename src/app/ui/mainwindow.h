@@ -1,0 +1,80 @@
+#pragma once
+
+#include "common/datafolder.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QTabWidget;
+
+namespace cbc {
+
+class AboutBox;
+class ChartColumn;
+class HistogramActions;
+class DatasetGrid;
+class LoginWindow;
+class MainToolBar;
+class SearchPage;
+class TDataModule4;
+
+// The main window: a frame around the regions of the workstation. Commands start here and
+// delegate to the subsystems; the window itself holds no logic of its own.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(DataFolder folder, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up creates the data store, the login and the about box after this window.
+    void attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about);
+
+    MainToolBar *toolBar() const { return ToolBar1; }
+    SearchPage *searchPage() const { return m_searchPage; }
+    QTabWidget *pages() const { return PageControl1; }
+
+    // The first showing: hide the working pages, set the date pickers, log in, search.
+    void FormShow();
+
+    void Button1Click();     // search
+    void ToolButton5Click(); // exit
+    void ToolButton6Click(); // settings
+    void ToolButton9Click(); // about
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *createPatientPanel();
+    QWidget *createLeftPanel();
+    QWidget *createChartColumn();
+    QWidget *createPages();
+    void connectCommands();
+
+    DataFolder m_folder;
+    TDataModule4 *m_store = nullptr;
+    QDialog *Form1 = nullptr;      // settings dialog
+    LoginWindow *Form5 = nullptr;  // login window
+    AboutBox *Form6 = nullptr;     // about box
+    bool m_shown = false;
+
+    MainToolBar *ToolBar1 = nullptr;
+    QFrame *Panel1 = nullptr;      // patient detail panel
+    QLabel *Image1 = nullptr;      // decorative picture of the patient panel
+    QDateEdit *DateTimePicker1 = nullptr; // examination date of the current case record
+    QWidget *Panel5 = nullptr;     // left panel: result sets, result edit boxes, result items
+    DatasetGrid *DBGrid1 = nullptr; // result-set list
+    QFrame *Panel4 = nullptr;      // result edit boxes
+    DatasetGrid *DBGrid2 = nullptr; // result grid
+    ChartColumn *Panel2 = nullptr; // chart column
+    std::unique_ptr<HistogramActions> m_histograms;
+    QTabWidget *PageControl1 = nullptr;
+    SearchPage *m_searchPage = nullptr;
+};
+
+} // namespace cbc

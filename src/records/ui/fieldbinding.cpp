@@ -1,0 +1,94 @@
+#include "records/ui/fieldbinding.h"
+
+#include "common/error.h"
+#include "records/dataset.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace cbc {
+
+FieldBinding::FieldBinding(Dataset &dataset, QString field, QLineEdit *edit)
+    : QObject(edit)
+    , m_dataset(dataset)
+    , m_field(std::move(field))
+    , m_edit(edit)
+{
+    connect(edit, &QLineEdit::textEdited, this, &FieldBinding::startEdit);
+    connectDataset();
+}
+
+FieldBinding::FieldBinding(Dataset &dataset, QString field, QComboBox *combo)
+    : QObject(combo)
+    , m_dataset(dataset)
+    , m_field(std::move(field))
+    , m_combo(combo)
+{
+    if (combo->lineEdit())
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, &FieldBinding::startEdit);
+    connect(combo, &QComboBox::activated, this, &FieldBinding::startEdit);
+    connectDataset();
+}
+
+void FieldBinding::connectDataset()
+{
+    connect(&m_dataset, &Dataset::currentRowChanged, this, &FieldBinding::showField);
+    connect(&m_dataset, &Dataset::aboutToPost, this, &FieldBinding::handOver);
+    showField();
+}
+
+void FieldBinding::showField()
+{
+    // A box that was typed into keeps its text until the row is posted or left.
+    if (m_showing || (m_typed && m_dataset.isEditing()))
+        return;
+    m_typed = false;
+    const QString text = m_dataset.isOpen() ? m_dataset.text(m_field) : QString();
+    if (viewText() != text) {
+        m_showing = true;
+        setViewText(text);
+        m_showing = false;
+    }
+}
+
+void FieldBinding::startEdit()
+{
+    if (m_showing || !m_dataset.isOpen())
+        return;
+    try {
+        m_dataset.edit();
+        m_typed = true;
+    } catch (const Error &e) {
+        QMessageBox::critical(m_edit ? static_cast<QWidget *>(m_edit) : m_combo, QApplication::applicationDisplayName(),
+                              e.text());
+    }
+}
+
+void FieldBinding::handOver()
+{
+    if (!m_typed || !m_dataset.isEditing())
+        return;
+    m_showing = true; // the dataset echoes the value back; the box already shows it
+    m_dataset.setValue(m_field, viewText());
+    m_showing = false;
+    m_typed = false;
+}
+
+QString FieldBinding::viewText() const
+{
+    if (m_edit)
+        return m_edit->text();
+    return m_combo ? m_combo->currentText() : QString();
+}
+
+void FieldBinding::setViewText(const QString &text)
+{
+    if (m_edit)
+        m_edit->setText(text);
+    else if (m_combo)
+        m_combo->setCurrentText(text);
+}
+
+} // namespace cbc

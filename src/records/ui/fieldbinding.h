@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+
+namespace cbc {
+
+class Dataset;
+
+// Binds an edit box or an editable list box to a field of a dataset's current row. The box shows
+// the field and follows every move of the current row; typing starts an edit of the dataset, and
+// the box's text goes into the field when the row is posted.
+class FieldBinding : public QObject
+{
+    Q_OBJECT
+
+public:
+    FieldBinding(Dataset &dataset, QString field, QLineEdit *edit);
+    FieldBinding(Dataset &dataset, QString field, QComboBox *combo);
+
+private:
+    void connectDataset();
+    void showField();
+    void startEdit();
+    void handOver();
+    QString viewText() const;
+    void setViewText(const QString &text);
+
+    Dataset &m_dataset;
+    QString m_field;
+    QPointer<QLineEdit> m_edit;
+    QPointer<QComboBox> m_combo;
+    bool m_showing = false;
+    bool m_typed = false;
+};
+
+} // namespace cbc

@@ -1,0 +1,110 @@
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+
+    static Run run(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static QByteArray digest(const QString &file)
+    {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+private slots:
+    void initCreatesDataFolderOnceAndRefusesAfter()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + u"/data"_s;
+        const Run first = run({u"init"_s, u"--data-dir"_s, root, u"--user"_s, u"admin"_s}, "Secret-1\n");
+        QCOMPARE(first.status, 0);
+        for (const auto &sub : {u"shuju"_s, u"data"_s, u"temp"_s, u"captures"_s})
+            QVERIFY(QFile::exists(root + u'/' + sub));
+        const QString file = root + u"/shuju/main.db"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"SELECT \"姓名\", \"密码\" FROM mima"_s) && q.next());
+            QCOMPARE(q.value(0).toString(), u"admin"_s);
+            QVERIFY(q.value(1).toString().startsWith(u"$argon2id$"_s));
+            QVERIFY(!q.next());
+            QVERIFY(q.exec(u"SELECT count(*) FROM mb"_s) && q.next());
+            QCOMPARE(q.value(0).toInt(), 20);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"check"_s);
+
+        const QByteArray before = digest(file);
+        const Run second = run({u"init"_s, u"--data-dir"_s, root, u"--user"_s, u"other"_s}, "x\n");
+        QCOMPARE(second.status, 1);
+        QVERIFY(second.err.contains(u"已存在"_s));
+        QCOMPARE(digest(file), before);
+    }
+
+    void initRefusals_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("no user") << QStringList{} << QByteArray("pw\n");
+        QTest::newRow("empty password") << QStringList{u"--user"_s, u"admin"_s} << QByteArray("\n");
+        QTest::newRow("no input") << QStringList{u"--user"_s, u"admin"_s} << QByteArray();
+    }
+    void initRefusals()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QByteArray, input);
+        QTemporaryDir dir;
+        const QString root = dir.path() + u"/data"_s;
+        const Run result = run(QStringList{u"init"_s, u"--data-dir"_s, root} + extra, input);
+        QCOMPARE(result.status, 1);
+        QVERIFY(!result.err.isEmpty());
+        QVERIFY(!QFile::exists(root + u"/shuju/main.db"_s));
+    }
+
+    void helpVersionAndUnknownVerb()
+    {
+        const Run help = run({u"--help"_s});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.contains(u"init"_s));
+        const Run version = run({u"--version"_s});
+        QCOMPARE(version.status, 0);
+        QVERIFY(version.out.startsWith(u"cbcdesk "_s));
+        const Run verbHelp = run({u"init"_s, u"--help"_s});
+        QCOMPARE(verbHelp.status, 0);
+        QVERIFY(verbHelp.out.contains(u"--user"_s));
+        const Run unknown = run({u"--data-dir"_s, u"/tmp/x"_s, u"frobnicate"_s});
+        QCOMPARE(unknown.status, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"

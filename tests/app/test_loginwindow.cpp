@@ -1,0 +1,94 @@
+#include "messageboxcatcher.h"
+#include "records/useraccounts.h"
+#include "tempstore.h"
+#include "ui/loginwindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestLoginWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<cbc::LoginWindow> m_login;
+
+private slots:
+    void init()
+    {
+        m_store = std::make_unique<TempStore>();
+        cbc::UserAccounts(*m_store->store).addUser(u"admin"_s, u"Secret-1"_s);
+        cbc::UserAccounts(*m_store->store).addUser(u"护士"_s, u"pw"_s);
+        m_login = std::make_unique<cbc::LoginWindow>(*m_store->store);
+        m_login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_login.get()));
+    }
+    void cleanup()
+    {
+        m_login.reset();
+        m_store.reset();
+    }
+
+    void enterChecksOnlyFromThePasswordEdit()
+    {
+        MessageBoxCatcher catcher;
+        m_login->ComboBox1->setEditText(u"admin"_s);
+        m_login->Edit1->setText(u"Secret-1"_s);
+        m_login->ComboBox1->setFocus();
+        QTest::keyClick(m_login->ComboBox1, Qt::Key_Return);
+        QVERIFY(m_login->isVisible());
+        QVERIFY(!m_login->closeFlag());
+        QTest::keyClick(m_login->Edit1, Qt::Key_Return);
+        QCOMPARE(m_login->result(), int(QDialog::Accepted));
+        QVERIFY(m_login->closeFlag());
+        QVERIFY(catcher.texts().isEmpty());
+    }
+
+    void refusalEmptiesBothInputs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << u"admin"_s << u"nope"_s;
+        QTest::newRow("empty name") << QString() << u"Secret-1"_s;
+        QTest::newRow("unknown name") << u"ghost"_s << QString();
+    }
+    void refusalEmptiesBothInputs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        MessageBoxCatcher catcher;
+        m_login->ComboBox1->setEditText(name);
+        m_login->Edit1->setText(password);
+        QTest::mouseClick(m_login->Button1, Qt::LeftButton);
+        QTRY_COMPARE(catcher.texts(), QStringList{u"密码错误！"_s});
+        QVERIFY(m_login->isVisible());
+        QVERIFY(m_login->ComboBox1->currentText().isEmpty());
+        QVERIFY(m_login->Edit1->text().isEmpty());
+    }
+
+    void exitRejects()
+    {
+        QTest::mouseClick(m_login->Button3, Qt::LeftButton);
+        QCOMPARE(m_login->result(), int(QDialog::Rejected));
+        QVERIFY(m_login->closeFlag());
+    }
+
+    void dropDownListsEveryUser()
+    {
+        m_login->ComboBox1DropDown();
+        QCOMPARE(m_login->ComboBox1->count(), 2);
+        QCOMPARE(m_login->ComboBox1->itemText(1), u"护士"_s);
+    }
+
+    void passwordIsMaskedWithStars()
+    {
+        QCOMPARE(m_login->Edit1->echoMode(), QLineEdit::Password);
+        QVERIFY(m_login->ComboBox1->hasFocus() || QApplication::focusWidget() == m_login->ComboBox1->lineEdit());
+    }
+};
+
+QTEST_MAIN(TestLoginWindow)
+#include "test_loginwindow.moc"

@@ -1,0 +1,83 @@
+#include "records/datamodule.h"
+#include "records/ui/datasetgrid.h"
+#include "tempstore.h"
+#include "ui/maintoolbar.h"
+#include "ui/mainwindow.h"
+#include "ui/searchpage.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    static void addCase(cbc::Dataset &cases, const QString &name, const QDate &date)
+    {
+        cases.open();
+        cases.insert();
+        cases.setValue(u"name"_s, name);
+        cases.setValue(u"date"_s, date);
+        cases.post();
+    }
+
+private slots:
+    void toolbarHasNineCommandsInThreeGroups()
+    {
+        cbc::MainWindow window(cbc::DataFolder(u"/nonexistent"_s));
+        QStringList captions;
+        for (QAction *action : window.toolBar()->actions())
+            captions << (action->isSeparator() ? u"|"_s : action->text());
+        QCOMPARE(captions, QStringList({u"新建病历"_s, u"保存"_s, u"删除"_s, u"|"_s, u"设置"_s, u"打印预览"_s,
+                                        u"STart"_s, u"停止"_s, u"|"_s, u"关于"_s, u"退出"_s}));
+        for (QAction *action : window.toolBar()->actions())
+            QVERIFY(action->isSeparator() || !action->icon().isNull());
+        QCOMPARE(window.windowTitle(), u"血常规 V1.6"_s);
+    }
+
+    void firstShowingHidesWorkingPagesAndSearchesLastThreeDays()
+    {
+        TempStore t;
+        const QDate today = QDate::currentDate();
+        cbc::Dataset &cases = t.store->caseRecords();
+        addCase(cases, u"today"_s, today);
+        addCase(cases, u"three days ago"_s, today.addDays(-3));
+        addCase(cases, u"four days ago"_s, today.addDays(-4));
+        cases.close();
+
+        cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.FormShow();
+
+        QTabWidget *pages = window.pages();
+        QCOMPARE(pages->count(), 6);
+        QVERIFY(pages->isTabVisible(0));
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!pages->isTabVisible(i));
+        QCOMPARE(pages->tabText(0), u"病历表查询"_s);
+        QCOMPARE(window.searchPage()->DateTimePicker2->date(), today.addDays(-3));
+        QCOMPARE(window.searchPage()->DateTimePicker3->date(), today);
+        QVERIFY(cases.isOpen());
+        QCOMPARE(cases.rowCount(), 2);
+        QCOMPARE(window.searchPage()->DBGrid3->model()->rowCount(), 2);
+        QVERIFY(!cases.text(u"no"_s).isEmpty()); // a case record is current
+    }
+
+    void emptyRangeLeavesTheListEmpty()
+    {
+        TempStore t;
+        addCase(t.store->caseRecords(), u"old"_s, QDate(2001, 1, 1));
+        cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.FormShow();
+        QCOMPARE(t.store->caseRecords().rowCount(), 0);
+        QCOMPARE(t.store->histogramRows().rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,244 @@
+#include "common/datafolder.h"
+#include "common/error.h"
+#include "histogram/ui/chartcolumn.h"
+#include "histogram/ui/histogramchartview.h"
+#include "samplehistograms.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QDir>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+using namespace Qt::StringLiterals;
+using cbc::ChartColumn;
+using cbc::Histogram;
+using cbc::HistogramChartView;
+
+Q_DECLARE_METATYPE(cbc::Histogram)
+
+namespace {
+
+cbc::HistogramPoints samplePoints()
+{
+    return cbc::decodeHistograms(sample::texts()).points();
+}
+
+bool holdsColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+bool isOneColour(const QImage &image, const QRect &area)
+{
+    const QRgb first = image.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TestChartColumn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void looks_data()
+    {
+        QTest::addColumn<Histogram>("histogram");
+        QTest::addColumn<QString>("chartName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<qreal>("axisMax");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<qreal>>("positions");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QPoint>("flFromBottomLeft"); // x from the left, y above the bottom edge
+
+        QTest::newRow("WBC") << Histogram::Wbc << u"Chart3"_s << u"WBC   Histogram"_s << QColor(255, 0, 255) << 512.0
+                             << QStringList{u"100"_s, u"200"_s, u"300"_s, u"400"_s} << QList<qreal>{100, 200, 300, 400}
+                             << u"WBC"_s << QPoint(404, 37);
+        QTest::newRow("RBC") << Histogram::Rbc << u"Chart2"_s << u"RBC Histogram"_s << QColor(0, 128, 255) << 712.0
+                             << QStringList{u"50"_s, u"100"_s, u"150"_s} << QList<qreal>{50, 256, 462} << u"RBC"_s
+                             << QPoint(404, 38);
+        QTest::newRow("PLT") << Histogram::Plt << u"Chart1"_s << u"PLT   Histogram"_s << QColor(0, 255, 64) << 512.0
+                             << QStringList{u"10"_s, u"20"_s, u"30"_s} << QList<qreal>{50, 256, 462} << u"PLT"_s
+                             << QPoint(406, 34);
+    }
+
+    void looks()
+    {
+        QFETCH(Histogram, histogram);
+        QFETCH(QString, chartName);
+        QFETCH(QString, title);
+        QFETCH(QColor, colour);
+        QFETCH(qreal, axisMax);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<qreal>, positions);
+        QFETCH(QString, caption);
+        QFETCH(QPoint, flFromBottomLeft);
+
+        ChartColumn column;
+        column.resize(432, 901);
+        column.FormResize();
+        column.draw(samplePoints());
+        column.setAxisLabels(); // a second drawing replaces the labels, it does not add to them
+
+        HistogramChartView *view = column.chartView(histogram);
+        QCOMPARE(view->objectName(), chartName);
+        QChart *chart = view->chart();
+        QCOMPARE(chart->title().replace(QChar::Nbsp, u' '), title); // no-break blanks, so all of them show
+        QCOMPARE(chart->titleBrush().color(), QColor(Qt::black));
+        QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::white));
+        QVERIFY(!chart->legend()->isVisible());
+        QCOMPARE(chart->animationOptions(), QChart::NoAnimation);
+        QCOMPARE(chart->margins().bottom(), view->height() / 10);
+        QCOMPARE(view->rubberBand(), QChartView::NoRubberBand);
+
+        QCOMPARE(chart->series().size(), 1);
+        QAreaSeries *area = view->areaSeries();
+        QCOMPARE(chart->series().first(), area);
+        QCOMPARE(area->brush().color(), colour);
+        QCOMPARE(area->pen().style(), Qt::NoPen);
+        QVERIFY(!area->pointsVisible());
+        QCOMPARE(area->lowerSeries(), nullptr);
+
+        QCategoryAxis *bottom = view->bottomAxis();
+        QCOMPARE(bottom->min(), 0.0);
+        QCOMPARE(bottom->max(), axisMax);
+        QCOMPARE(bottom->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+        QCOMPARE(bottom->categoriesLabels(), labels);
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(bottom->endValue(labels[i]), positions[i]);
+        QVERIFY(!bottom->isGridLineVisible());
+        QCOMPARE(bottom->linePen().width(), 0);
+        QCOMPARE(chart->axes(Qt::Horizontal), QList<QAbstractAxis *>{bottom});
+
+        QValueAxis *left = view->leftAxis();
+        QVERIFY(!left->labelsVisible());
+        QVERIFY(!left->isGridLineVisible());
+        QCOMPARE(left->linePen().width(), 0);
+        QCOMPARE(chart->axes(Qt::Vertical), QList<QAbstractAxis *>{left});
+
+        QCOMPARE(view->nameCaption()->text(), caption);
+        QCOMPARE(view->nameCaption()->pos(), QPoint(6, 6));
+        QCOMPARE(view->flCaption()->text(), u"FL"_s);
+        QCOMPARE(view->flCaption()->pos(), QPoint(flFromBottomLeft.x(), 300 - flFromBottomLeft.y()));
+    }
+
+    void formResizeGivesEachChartAThird()
+    {
+        ChartColumn column;
+        column.resize(432, 901);
+        column.FormResize();
+        QCOMPARE(column.chartView(Histogram::Wbc)->geometry(), QRect(0, 0, 432, 300));
+        QCOMPARE(column.chartView(Histogram::Rbc)->geometry(), QRect(0, 300, 432, 300));
+        QCOMPARE(column.chartView(Histogram::Plt)->geometry(), QRect(0, 600, 432, 300));
+
+        // A shown column follows its own resizes; the FL caption keeps its distance to the bottom.
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        column.resize(432, 600);
+        QTRY_COMPARE(column.chartView(Histogram::Plt)->geometry(), QRect(0, 400, 432, 200));
+        QCOMPARE(column.chartView(Histogram::Plt)->flCaption()->pos(), QPoint(406, 200 - 34));
+    }
+
+    void drawReplacesAndClearEmpties()
+    {
+        ChartColumn column;
+        const cbc::HistogramPoints points = samplePoints();
+        column.draw(points);
+        QCOMPARE(column.chartView(Histogram::Plt)->pointSeries()->points(), points.plt);
+        QCOMPARE(column.chartView(Histogram::Rbc)->pointSeries()->count(), 600);
+        QCOMPARE(column.chartView(Histogram::Wbc)->pointSeries()->count(), 512);
+
+        // The left axis is fitted to the values, from 0 to the highest.
+        qreal highest = 0;
+        for (const QPointF &p : points.rbc)
+            highest = std::max(highest, p.y());
+        QCOMPARE(column.chartView(Histogram::Rbc)->leftAxis()->min(), 0.0);
+        QCOMPARE(column.chartView(Histogram::Rbc)->leftAxis()->max(), highest);
+
+        column.clearSeries();
+        for (Histogram h : {Histogram::Plt, Histogram::Rbc, Histogram::Wbc})
+            QCOMPARE(column.chartView(h)->pointSeries()->count(), 0);
+    }
+
+    void picturesOfAColumnNeverShown()
+    {
+        QTemporaryDir dir;
+        const cbc::DataFolder folder(dir.path());
+        folder.createFolders();
+
+        ChartColumn column;
+        column.resize(432, 901);
+        column.FormResize();
+        column.setAxisLabels();
+        column.draw(samplePoints());
+        column.saveChartPictures(folder);
+
+        // p1 is the PLT chart although the WBC chart stands on top.
+        const QColor colours[] = {QColor(0, 255, 64), QColor(0, 128, 255), QColor(255, 0, 255)};
+        for (int n = 1; n <= 3; ++n) {
+            QImage picture(folder.chartPicture(n), "BMP");
+            QVERIFY2(!picture.isNull(), qPrintable(folder.chartPicture(n)));
+            QCOMPARE(picture.size(), QSize(432, 300));
+            QVERIFY(!isOneColour(picture, picture.rect()));
+            for (int other = 0; other < 3; ++other)
+                QCOMPARE(holdsColour(picture, colours[other]), other == n - 1);
+        }
+    }
+
+    void pictureLeavesTheCaptionsOut()
+    {
+        ChartColumn column;
+        column.resize(432, 900);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        HistogramChartView *view = column.chartView(Histogram::Wbc);
+        const QRect captionArea = view->nameCaption()->geometry();
+
+        QVERIFY(!isOneColour(view->grab().toImage(), captionArea));
+        const QImage picture = column.chartPicture(Histogram::Wbc);
+        QVERIFY(isOneColour(picture, captionArea));
+        QCOMPARE(picture.pixelColor(captionArea.topLeft()), QColor(Qt::white));
+    }
+
+    void pictureFailsWithoutItsFolder()
+    {
+        QTemporaryDir dir;
+        ChartColumn column;
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, column.saveChartPictures(cbc::DataFolder(dir.path() + u"/missing"_s)));
+    }
+
+    // With CBCDESK_SCREENSHOT_DIR set, leaves a picture of the column with a realistic result set there.
+    void screenshot()
+    {
+        const QString target = qEnvironmentVariable("CBCDESK_SCREENSHOT_DIR");
+        if (target.isEmpty())
+            QSKIP("CBCDESK_SCREENSHOT_DIR is not set");
+        QDir().mkpath(target);
+        ChartColumn column;
+        column.resize(432, 900);
+        column.setAxisLabels();
+        column.draw(samplePoints());
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QVERIFY(column.grab().save(target + u"/chartcolumn.png"_s));
+        QVERIFY(column.chartPicture(Histogram::Plt).save(target + u"/p1.png"_s));
+    }
+};
+
+QTEST_MAIN(TestChartColumn)
+#include "test_chartcolumn.moc"
