@@ -17,9 +17,9 @@ namespace {
 constexpr char kXon = 0x11;  // DC1
 constexpr char kXoff = 0x13; // DC3
 
-QString describe(const QSerialPort &port)
+QString describe(const QString &name, const QSerialPort &port)
 {
-    return u"%1: %2"_s.arg(port.portName(), port.errorString());
+    return u"%1: %2"_s.arg(name, port.errorString());
 }
 
 #ifdef Q_OS_UNIX
@@ -58,7 +58,7 @@ QString SerialReader::open()
     m_port->setPortName(m_settings.portName);
     // Qt opens the device exclusively: a lock file, and TIOCEXCL on Unix.
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const QString reason = describe(*m_port);
+        const QString reason = describe(m_settings.portName, *m_port);
         release();
         return reason;
     }
@@ -81,7 +81,7 @@ QString SerialReader::open()
     // What reached the driver before Start belongs to no transmission we are waiting for.
     ok = ok && m_port->clear(QSerialPort::AllDirections);
     if (!ok) {
-        const QString reason = describe(*m_port);
+        const QString reason = describe(m_settings.portName, *m_port);
         release();
         return reason;
     }
@@ -164,7 +164,7 @@ void SerialReader::onPortError()
         break;
     }
     // The port is in the middle of its own call: close it once that has returned.
-    m_failure = describe(*m_port);
+    m_failure = describe(m_settings.portName, *m_port);
     QMetaObject::invokeMethod(this, &SerialReader::endAfterFailure, Qt::QueuedConnection);
 }
 
