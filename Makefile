@@ -1,6 +1,7 @@
 # make run   installs what is missing, builds, starts the workstation on the embedded SQLite database
 # make test  installs what is missing, builds, runs every test
 # make bench builds and runs the benchmarks
+# make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -38,6 +39,9 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCBCDESK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/cbc_bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+demo: build
+	@scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench
