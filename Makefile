@@ -1,6 +1,7 @@
 # make run   installs what is missing, builds, starts the workstation on the embedded SQLite database
 # make test  installs what is missing, builds, runs every test
 # make bench builds and runs the benchmarks
+# make fuzz  builds the libFuzzer targets with clang and runs the import fuzzer for FUZZ_SECONDS
 # make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -10,8 +11,9 @@ ifdef CI
 CMAKE_FLAGS += -DCBCDESK_WERROR=ON
 endif
 ARGS ?=
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build run test bench fuzz demo clean
+.PHONY: deps configure build run test test-postgres bench fuzz demo clean
 
 deps:
 	@scripts/install-deps
@@ -35,13 +37,26 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The data-store tests once more, against a throwaway PostgreSQL server.
+test-postgres: build
+	@dpkg-query -W postgresql >/dev/null 2>&1 || scripts/install-deps postgresql
+	scripts/test-postgres $(BUILD)
+
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCBCDESK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/cbc_bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCBCDESK_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target cbc_fuzz_import
+	mkdir -p $(BUILD)-fuzz/corpus
+	$(BUILD)-fuzz/fuzz/cbc_fuzz_import -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -print_final_stats=1 \
+	  -dict=fuzz/import.dict \
+	  $(BUILD)-fuzz/corpus tests/import/fuzz-seeds
+
 demo: build
 	@scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

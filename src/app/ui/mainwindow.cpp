@@ -2,8 +2,10 @@
 
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
+#include "link/importdriver.h"
 #include "records/casesearch.h"
 #include "records/datamodule.h"
+#include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
 #include "ui/aboutbox.h"
 #include "ui/guard.h"
@@ -76,6 +78,23 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     column->addLayout(regions, 1);
     setCentralWidget(central);
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
+    createImport();
+}
+
+void MainWindow::createImport()
+{
+    m_resultStore = std::make_unique<SqlResultStore>(*m_store);
+    auto currentRecordNo = [this] {
+        const Dataset &cases = m_store->caseRecords();
+        return cases.isOpen() ? cases.text(u"no"_s) : QString();
+    };
+    m_import = std::make_unique<StagedImport>(
+        ImportSetup{m_resultStore.get(), m_store->markerPrefix(), m_folder.capturesDir(), currentRecordNo});
+    m_importDriver = std::make_unique<ImportDriver>(*m_import);
+    connect(m_import.get(), &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
+    connect(m_import.get(), &StagedImport::earlierTransmissionSaved, this,
+            [this](const QString &text) { showMessage(this, text); });
+    // TODO: on StagedImport::resultSetStored, show the new result set in DBGrid1 and DBGrid2 (needs a refresh that keeps pending edits).
 }
 
 QWidget *MainWindow::createPatientPanel()
@@ -207,6 +226,41 @@ void MainWindow::ToolButton9Click()
 {
     if (Form6)
         Form6->exec();
+}
+
+void MainWindow::Comm1ReceiveData(const QByteArray &chunk)
+{
+    m_importDriver->receiveChunk(chunk);
+}
+
+void MainWindow::Timer1Timer()
+{
+    m_importDriver->tick();
+}
+
+void MainWindow::Button4Click()
+{
+    m_importDriver->runStage(0);
+}
+
+void MainWindow::Button11Click()
+{
+    m_importDriver->runStage(1);
+}
+
+void MainWindow::Button12Click()
+{
+    m_importDriver->runStage(2);
+}
+
+void MainWindow::Button9Click()
+{
+    m_importDriver->runStage(3);
+}
+
+void MainWindow::Button10Click()
+{
+    m_importDriver->runStage(4);
 }
 
 } // namespace cbc

@@ -16,6 +16,9 @@ class AboutBox;
 class ChartColumn;
 class HistogramActions;
 class DatasetGrid;
+class ImportDriver;
+class SqlResultStore;
+class StagedImport;
 class LoginWindow;
 class MainToolBar;
 class SearchPage;
@@ -46,6 +49,16 @@ public:
     void ToolButton6Click(); // settings
     void ToolButton9Click(); // about
 
+    // The import of analyzer transmissions; Start loads its bounds.
+    StagedImport &import() { return *m_import; }
+    void Comm1ReceiveData(const QByteArray &chunk); // a chunk from the serial line
+    void Timer1Timer();   // a tick of the staging timer
+    void Button4Click();  // stage 0: cut the transmission, store its histograms
+    void Button11Click(); // stage 1: drop the blank PLT result lines
+    void Button12Click(); // stage 2: drop the blank WBC result lines
+    void Button9Click();  // stage 3: sample id, date and values
+    void Button10Click(); // stage 4: store the result set
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -55,6 +68,7 @@ private:
     QWidget *createChartColumn();
     QWidget *createPages();
     void connectCommands();
+    void createImport();
 
     DataFolder m_folder;
     TDataModule4 *m_store = nullptr;
@@ -75,6 +89,9 @@ private:
     std::unique_ptr<HistogramActions> m_histograms;
     QTabWidget *PageControl1 = nullptr;
     SearchPage *m_searchPage = nullptr;
+    std::unique_ptr<SqlResultStore> m_resultStore;
+    std::unique_ptr<StagedImport> m_import;
+    std::unique_ptr<ImportDriver> m_importDriver;
 };
 
 } // namespace cbc

@@ -1,0 +1,105 @@
+// The staged import's cost: the five stages on one transmission, and the replay of 1,000.
+
+#include "analyzer/stagedimport.h"
+#include "link/replay.h"
+#include "records/sqlexec.h"
+#include "records/sqlresultstore.h"
+#include "tempstore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture()
+{
+    QFile file(QStringLiteral(CBCDESK_FIXTURES "/transmission.bin"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture transmission.bin missing");
+    return file.readAll();
+}
+
+// Keeps nothing: the stages alone, without the database.
+class NullStore : public cbc::ResultStore
+{
+public:
+    QList<cbc::BoundRow> boundRows() override { return {}; }
+    qint64 insertHistogramRow(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return ++m_id;
+    }
+    void removeHistogramRow(qint64) override {}
+    void completeResultSet(qint64, const QString &, const QString &, const QList<cbc::ResultItem> &) override {}
+
+private:
+    qint64 m_id = 0;
+};
+
+struct SqlStore
+{
+    TempStore t;
+    cbc::SqlResultStore store{*t.store};
+    SqlStore() { cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('bench')"_s); }
+};
+
+void runFiveStages(benchmark::State &state, cbc::ResultStore &store)
+{
+    const QByteArray bytes = fixture();
+    cbc::StagedImport import(cbc::ImportSetup{&store, u"HEMA-ANALYZER"_s, QString(), [] { return u"1"_s; }});
+    import.loadBounds();
+    for (auto _ : state) {
+        import.receive(bytes);
+        for (int stage = 0; stage <= 4; ++stage) {
+            if (!import.runStage(stage))
+                state.SkipWithError("import failed");
+        }
+        import.publish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FiveStages_WithoutDatabase(benchmark::State &state)
+{
+    NullStore store;
+    runFiveStages(state, store);
+}
+BENCHMARK(BM_FiveStages_WithoutDatabase)->Unit(benchmark::kMicrosecond);
+
+void BM_FiveStages_Sqlite(benchmark::State &state)
+{
+    SqlStore sql;
+    runFiveStages(state, sql.store);
+}
+BENCHMARK(BM_FiveStages_Sqlite)->Unit(benchmark::kMicrosecond);
+
+// 1,000 transmissions through reception, driver and stages on the virtual clock, into SQLite.
+void BM_Replay1000(benchmark::State &state)
+{
+    const QByteArray bytes = fixture();
+    SqlStore sql;
+    for (auto _ : state) {
+        cbc::StagedImport import(cbc::ImportSetup{&sql.store, u"HEMA-ANALYZER"_s, QString(), [] { return u"1"_s; }});
+        import.loadBounds();
+        cbc::Replay replay(import);
+        for (int i = 0; i < 1000; ++i)
+            replay.feed(bytes);
+        if (replay.storedResultSets() != 1000)
+            state.SkipWithError("not every transmission was stored");
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Replay1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

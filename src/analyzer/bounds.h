@@ -1,0 +1,36 @@
+#pragma once
+
+#include "analyzer/catalogue.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <utility>
+
+namespace cbc {
+
+// One row of the reference-range table as text: the lower bound (vv) and the upper bound (max).
+using BoundRow = std::pair<QString, QString>;
+
+// The 40 bound texts, a lower and an upper one per catalogue position. They stay texts: a value is
+// converted only when it is flagged, so a bound that is not a number simply flags nothing.
+class ReferenceBounds
+{
+public:
+    // Before the first load every bound holds its own name (WBC_min ...), the RBC pair "Label31" and
+    // "Label32": texts that are not numbers.
+    ReferenceBounds();
+
+    // Row k of the table gives the bounds of catalogue position k; rows past the 20th are ignored, and
+    // positions without a row keep what they held.
+    void load(const QList<BoundRow> &rows);
+
+    const QString &lower(int index) const { return m_lower.at(size_t(index)); }
+    const QString &upper(int index) const { return m_upper.at(size_t(index)); }
+
+private:
+    std::array<QString, kCatalogueSize> m_lower;
+    std::array<QString, kCatalogueSize> m_upper;
+};
+
+} // namespace cbc

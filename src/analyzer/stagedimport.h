@@ -1,0 +1,125 @@
+#pragma once
+
+#include "analyzer/bounds.h"
+#include "analyzer/resultstore.h"
+#include "analyzer/transmission.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace cbc {
+
+// The buffers through which the stages hand on their work.
+struct StageBuffers
+{
+    QString receptionLog;   // Memo1: the reception log, one line per received chunk
+    QString rbcText;        // Memo7: the RBC histogram text
+    QString pltPart;        // Memo9: everything between the PLT marker and the WBC marker
+    QString wbcPart;        // Memo10: everything after the WBC marker to the end of the transmission
+    QStringList pltSection; // RichEdit3: the lines of the PLT result section
+    QStringList pltLines;   // RichEdit1: the PLT result lines, each cut at its first backslash
+    QStringList wbcSection; // RichEdit2: the lines of the WBC result section
+    QStringList wbcLines;   // RichEdit4: the WBC result lines, each cut at its first backslash
+    QStringList wbcValues;  // Memo11: sample id, date, then the values of catalogue positions 1-10
+    QStringList pltValues;  // Memo12: two lines not used, then the values of positions 11-20
+};
+
+struct ImportSetup
+{
+    ResultStore *store = nullptr;
+    QString markerPrefix;                      // the analyzer's block marker prefix
+    QString capturesDir;                       // where transmissions that failed to import are saved
+    std::function<QString()> currentRecordNo;  // the case record a new result set belongs to
+};
+
+// The staged import of one analyzer transmission: the received text, the five stages and the buffers
+// between them. A stage driver feeds it chunks and runs one stage a tick.
+//
+// What it guarantees: a result set is stored under the case record current at stage 0, on the
+// histogram row that stage 0 created and on no other; it is stored whole or not at all. A transmission
+// that cannot be imported ends the import, leaves nothing behind in the database and is saved, byte
+// for byte, under the captures folder, and the operator is told.
+//
+// Signals are held back until publish(): a slot may open a modal box whose event loop delivers further
+// chunks and ticks, so the import and its driver first settle their state.
+class StagedImport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StagedImport(ImportSetup setup, QObject *parent = nullptr);
+
+    // Logs a received chunk. True when it completes a WBC marker, also one that began in the chunk
+    // before: a transmission is there to import.
+    bool receive(const QByteArray &chunk);
+    // A new transmission was recognised: an import still running is given up (its row removed, its
+    // text saved as a capture), and the next stage 0 starts afresh.
+    void restart();
+
+    // Runs stage 0 to 4. False when the import failed and has ended.
+    bool runStage(int stage);
+    // Emits what the last calls held back.
+    void publish();
+
+    // The stages. Each throws cbc::Error when the transmission cannot be imported; runStage() turns
+    // that into the end of the import.
+    void cutTransmission();     // stage 0: blocks, histogram row, result lines
+    void splitPltSection();     // the PLT result section into lines cut at the backslash
+    void splitWbcSection();     // the same for the WBC result section
+    void removeBlankPltLines(); // stage 1
+    void removeBlankWbcLines(); // stage 2
+    void extractValues();       // stage 3: sample id, date and values by line position
+    void storeResultSet();      // stage 4: the row's sample id and date, the 20 flagged items
+
+    // Loads the 40 bound texts from the reference-range rows, by position.
+    void loadBounds();
+    const ReferenceBounds &bounds() const { return m_bounds; }
+    void setMarkerPrefix(const QString &prefix);
+
+    const StageBuffers &buffers() const { return m_buffers; }
+    const ReceivedText &received() const { return m_received; }
+    // A transmission is cut and its result set not yet stored.
+    bool isImporting() const { return m_cut.has_value(); }
+    std::optional<qint64> pendingRowId() const;
+
+signals:
+    void resultSetStored(const cbc::StoredResultSet &resultSet);
+    void captureSaved(const QString &path);
+    // The sample was not imported; the message says why and names the capture, for the operator.
+    void importFailed(const QString &message);
+    // Text in front of the imported transmission held another one (incomplete, or superseded by a
+    // newer one before stage 0 ran); it was saved as a capture. For the operator.
+    void earlierTransmissionSaved(const QString &message);
+
+private:
+    // The stretch of the received text that the running import took: [start, end).
+    struct Cut
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+
+    void clearStageBuffers();
+    void locateTransmission();
+    void endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog);
+    QString saveCapture(const QByteArray &bytes) const;
+    QString captureNote(qsizetype from, qsizetype to);
+    ResultStore &store() const;
+    void later(std::function<void()> emission);
+
+    ImportSetup m_setup;
+    BlockMarkers m_markers;
+    ReferenceBounds m_bounds;
+    StageBuffers m_buffers;
+    ReceivedText m_received;
+    std::optional<Cut> m_cut;
+    std::optional<StoredResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
+    qsizetype m_triggerAt = 0;                  // where the WBC marker of the last trigger begins
+    QList<std::function<void()>> m_held;
+};
+
+} // namespace cbc

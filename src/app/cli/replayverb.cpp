@@ -1,0 +1,99 @@
+#include "cli/verb.h"
+#include "cli/verbsupport.h"
+#include "common/error.h"
+#include "link/replay.h"
+#include "records/datamodule.h"
+#include "records/sqlresultstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+void addReplayOptions(QCommandLineParser &parser)
+{
+    addRecordOption(parser);
+    parser.addOption({u"chunk"_s, u"每块最多的字节数，1 到 2048（默认 2048）"_s, u"N"_s, u"2048"_s});
+    parser.addPositionalArgument(u"FILE"_s, u"接收到的原始数据文件（例如 captures 文件夹中的文件）"_s, u"FILE..."_s);
+}
+
+int chunkOption(const QCommandLineParser &parser)
+{
+    bool isNumber = false;
+    const int chunk = parser.value(u"chunk"_s).toInt(&isNumber);
+    if (!isNumber || chunk < 1 || chunk > Replay::kMaxChunk)
+        throw Error(u"--chunk 必须是 1 到 2048 之间的整数"_s);
+    return chunk;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    return file.readAll();
+}
+
+void printResultSet(QTextStream &out, const StoredResultSet &set)
+{
+    out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.rowId).arg(set.sampleId, set.date);
+    for (const ResultItem &item : set.items) {
+        out << u"  %1 %2 %3 %4 %5\n"_s.arg(item.code, -7)
+                   .arg(item.value, -10)
+                   .arg(item.flag.isEmpty() ? u" "_s : item.flag)
+                   .arg(item.unit, -9)
+                   .arg(item.range);
+    }
+}
+
+int runReplay(const QCommandLineParser &parser, QTextStream &out)
+{
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        throw Error(u"请指定要重放的文件"_s);
+    const int chunk = chunkOption(parser);
+    QList<QByteArray> contents;
+    for (const QString &file : files)
+        contents << readFile(file);
+
+    const DataFolder folder = dataFolderFrom(parser);
+    TDataModule4 store(connectionFrom(parser, folder));
+    const QString recordNo = requireCaseRecord(store, parser);
+    SqlResultStore resultStore(store);
+    StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
+    import.loadBounds(); // as Start does
+
+    QObject::connect(&import, &StagedImport::resultSetStored, [&out](const StoredResultSet &set) { printResultSet(out, set); });
+    QObject::connect(&import, &StagedImport::captureSaved, [&out](const QString &path) {
+        out << u"已保存原始数据：%1\n"_s.arg(QDir::toNativeSeparators(path));
+    });
+    QObject::connect(&import, &StagedImport::importFailed, [&out](const QString &message) { out << message << u'\n'; });
+    QObject::connect(&import, &StagedImport::earlierTransmissionSaved,
+                     [&out](const QString &message) { out << message << u'\n'; });
+
+    Replay replay(import);
+    replay.setChunkSizes({chunk});
+    for (const QByteArray &bytes : std::as_const(contents))
+        replay.feed(bytes);
+
+    if (replay.triggers() == 0)
+        out << u"没有收到完整的传输\n"_s;
+    out << u"传输 %1 个，已导入 %2 个，未导入 %3 个\n"_s.arg(replay.triggers())
+               .arg(replay.storedResultSets())
+               .arg(replay.failedImports());
+    return replay.allImported() ? 0 : 1;
+}
+
+} // namespace
+
+Verb replayVerb()
+{
+    return {u"replay"_s, u"把接收到的原始数据重放导入到病历 NO 之下"_s, Verb::Needs::Core, addReplayOptions, runReplay};
+}
+
+} // namespace cbc

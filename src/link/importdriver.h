@@ -1,0 +1,43 @@
+#pragma once
+
+#include "analyzer/stagedimport.h"
+#include "link/stagetimer.h"
+
+#include <QObject>
+#include <memory>
+
+namespace cbc {
+
+// Drives the staged import: every received chunk goes to the import; a chunk that completes a WBC
+// marker sets the stage counter to 0 and starts the one-second timer; each tick runs the stage the
+// counter names and advances it; the tick at 5 stops the timer, so after an import the counter stands
+// at 6. A stage that fails ends the import and stops the timer. Stop of the serial port ends nothing.
+class ImportDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Without a timer the driver ticks on the event loop.
+    explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
+                          QObject *parent = nullptr);
+
+    void receiveChunk(const QByteArray &chunk);
+    void tick();
+    // Runs one stage out of turn, as its hidden button would; the counter does not move.
+    void runStage(int stage);
+
+    StagedImport &import() { return m_import; }
+    int stageCounter() const { return i7; }
+    bool isTimerActive() const { return Timer1->isActive(); }
+
+signals:
+    // A transmission was recognised (the counter went back to 0).
+    void triggered();
+
+private:
+    StagedImport &m_import;
+    std::unique_ptr<StageTimer> Timer1; // the staging timer
+    int i7 = 0;                         // stage counter: the stage the next tick runs
+};
+
+} // namespace cbc

@@ -1,0 +1,103 @@
+#include "records/sqlresultstore.h"
+
+#include "common/error.h"
+#include "records/datamodule.h"
+#include "records/schema.h"
+#include "records/sqlexec.h"
+
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+QString q(const QString &identifier)
+{
+    return Schema::quote(identifier);
+}
+
+// A text that is null in the database when it holds nothing (a flag that was not set).
+QVariant nullableText(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// A text that is stored as text even when empty: a missing value is an empty value, not an unknown one.
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QString(u""_s)) : QVariant(value);
+}
+
+} // namespace
+
+SqlResultStore::SqlResultStore(TDataModule4 &dataModule)
+    : m_dataModule(dataModule)
+{
+}
+
+QList<BoundRow> SqlResultStore::boundRows()
+{
+    Dataset &ranges = m_dataModule.ranges();
+    if (!ranges.isOpen())
+        ranges.open();
+    QList<BoundRow> rows;
+    for (ranges.first(); !ranges.atEnd(); ranges.next())
+        rows.append({ranges.text(u"vv"_s), ranges.text(u"max"_s)});
+    return rows;
+}
+
+qint64 SqlResultStore::insertHistogramRow(const QString &recordNo, const QString &rbc, const QString &plt,
+                                          const QString &wbc)
+{
+    QSqlQuery query = execSql(m_dataModule.database(),
+                              u"INSERT INTO %1 (%2, %3, %4, %5) VALUES (:hao, :rbc, :plt, :wbc) RETURNING %6"_s.arg(
+                                  q(u"shuju"_s), q(u"hao"_s), q(u"RBC"_s), q(u"PLT"_s), q(u"WBC"_s), q(u"id"_s)),
+                              {{u":hao"_s, text(recordNo)}, {u":rbc"_s, text(rbc)}, {u":plt"_s, text(plt)}, {u":wbc"_s, text(wbc)}});
+    if (!query.next())
+        throw Error(query.lastError().text());
+    return query.value(0).toLongLong();
+}
+
+void SqlResultStore::removeHistogramRow(qint64 rowId)
+{
+    QSqlDatabase db = m_dataModule.database();
+    Transaction transaction(db);
+    execSql(db, u"DELETE FROM %1 WHERE %2 = :hao"_s.arg(q(u"bl_suju"_s), q(u"hao"_s)),
+            {{u":hao"_s, QString::number(rowId)}});
+    execSql(db, u"DELETE FROM %1 WHERE %2 = :id"_s.arg(q(u"shuju"_s), q(u"id"_s)), {{u":id"_s, rowId}});
+    transaction.commit();
+}
+
+void SqlResultStore::completeResultSet(qint64 rowId, const QString &sampleId, const QString &date,
+                                       const QList<ResultItem> &items)
+{
+    QSqlDatabase db = m_dataModule.database();
+    Transaction transaction(db);
+    const QSqlQuery update =
+        execSql(db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2 WHERE %4 = :id"_s.arg(q(u"shuju"_s), q(u"riqi"_s),
+                                                                                 q(u"id2"_s), q(u"id"_s)),
+                {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":id"_s, rowId}});
+    // The operator may have deleted the result set meanwhile: then there is nothing to complete.
+    if (update.numRowsAffected() != 1)
+        throw Error(u"结果记录 %1 已不存在"_s.arg(rowId));
+    const QString insert =
+        u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8) VALUES (:hao, :name, :name1, :jiegou, :fx, :danwei, :fanwei)"_s
+            .arg(q(u"bl_suju"_s), q(u"hao"_s), q(u"name"_s), q(u"name1"_s), q(u"jiegou"_s), q(u"fx"_s),
+                 q(u"danwei"_s), q(u"fanwei"_s));
+    const QString hao = QString::number(rowId);
+    for (const ResultItem &item : items) {
+        execSql(db, insert,
+                {{u":hao"_s, hao},
+                 {u":name"_s, text(item.code)},
+                 {u":name1"_s, text(item.name)},
+                 {u":jiegou"_s, text(item.value)},
+                 {u":fx"_s, nullableText(item.flag)},
+                 {u":danwei"_s, text(item.unit)},
+                 {u":fanwei"_s, text(item.range)}});
+    }
+    transaction.commit();
+}
+
+} // namespace cbc

@@ -1,0 +1,65 @@
+#include "analyzer/transmission.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestTransmission : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escaping_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NUL") << QByteArray(1, '\0') << u"\\0"_s;
+        QTest::newRow("TAB") << QByteArray("\t") << u"\\t"_s;
+        QTest::newRow("LF") << QByteArray("\n") << u"\\n"_s;
+        QTest::newRow("CR stays") << QByteArray("\r") << u"\r"_s;
+        QTest::newRow("LF CR line end") << QByteArray("7.5\n\r") << u"7.5\\n\r"_s;
+        QTest::newRow("high bytes") << QByteArray("\x80\xff") << u"\u0080\u00ff"_s;
+        QTest::newRow("backslash stays one character") << QByteArray("\\0") << u"\\0"_s;
+    }
+
+    void escaping()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(cbc::escapeReceived(bytes), text);
+    }
+
+    // "\0" in the text can be the byte 0 or a backslash and a zero: the bytes come back as received.
+    void bytesOfAStretchAreTheReceivedBytes()
+    {
+        const QByteArray first("a\\0b\0c\t", 7);
+        const QByteArray second("\nd\\n\xff", 5);
+        cbc::ReceivedText received;
+        received.append(first);
+        received.append(second);
+        QCOMPARE(received.text(), cbc::escapeReceived(first + second));
+        QCOMPARE(received.bytes(0, received.size()), first + second);
+        // Text "a\\0b\\0c\\t...": "b" stands at position 3, the escape of the byte 0 at 4 and 5.
+        QCOMPARE(received.bytes(3, 7), QByteArray("b\0c", 3));
+        // A stretch that ends inside an escape leaves the escape out.
+        QCOMPARE(received.bytes(3, 5), QByteArray("b"));
+
+        received.dropFront(5); // inside the escape of byte 0: the escape stays
+        QCOMPARE(received.bytes(0, received.size()), QByteArray("\0c\t\nd\\n\xff", 8));
+        QCOMPARE(received.text(), cbc::escapeReceived(QByteArray("\0c\t\nd\\n\xff", 8)));
+        received.dropFront(received.size());
+        QVERIFY(received.isEmpty());
+        QCOMPARE(received.bytes(0, 5), QByteArray());
+    }
+
+    void markers()
+    {
+        const cbc::BlockMarkers markers(u"HEMA-ANALYZER"_s);
+        QCOMPARE(markers.rbc, u"HEMA-ANALYZER_RBC"_s);
+        QCOMPARE(markers.plt.size(), 17);
+        QCOMPARE(markers.wbc, u"HEMA-ANALYZER_WBC"_s);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTransmission)
+#include "test_transmission.moc"

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "analyzer/stagedimport.h"
+#include "analyzer/transmission.h"
+#include "link/importdriver.h"
+#include "records/datamodule.h"
+#include "records/sqlexec.h"
+#include "records/sqlresultstore.h"
+#include "tempstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+// The realistic transmission of the fixtures folder, and its pieces: each from its block marker up to
+// the next marker (the WBC piece to the end).
+struct Fixture
+{
+    QByteArray bytes;
+    QByteArray rbcPiece;
+    QByteArray pltPiece;
+    QByteArray wbcPiece;
+
+    static QByteArray marker(const char *block) { return QByteArray("HEMA-ANALYZER_") + block; }
+
+    static const Fixture &get()
+    {
+        static const Fixture fixture = [] {
+            Fixture f;
+            QFile file(QStringLiteral(CBCDESK_FIXTURES "/transmission.bin"));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("fixture transmission.bin missing");
+            f.bytes = file.readAll();
+            const qsizetype plt = f.bytes.indexOf(marker("PLT"));
+            const qsizetype wbc = f.bytes.indexOf(marker("WBC"));
+            f.rbcPiece = f.bytes.left(plt);
+            f.pltPiece = f.bytes.mid(plt, wbc - plt);
+            f.wbcPiece = f.bytes.mid(wbc);
+            return f;
+        }();
+        return fixture;
+    }
+
+    // The histogram text of a piece as it must be stored: the received bytes from the marker to "KRZ".
+    static QString histogramText(const QByteArray &piece)
+    {
+        const qsizetype start = marker("RBC").size();
+        return cbc::escapeReceived(piece.mid(start, piece.indexOf("KRZ") - start));
+    }
+
+    // The fixture with one piece's text replaced (the pieces repeat the sample and date lines).
+    static QByteArray withPlt(const QByteArray &from, const QByteArray &to)
+    {
+        QByteArray plt = get().pltPiece;
+        return get().rbcPiece + plt.replace(from, to) + get().wbcPiece;
+    }
+    static QByteArray withWbc(const QByteArray &from, const QByteArray &to)
+    {
+        QByteArray wbc = get().wbcPiece;
+        return get().rbcPiece + get().pltPiece + wbc.replace(from, to);
+    }
+    static QByteArray withRbc(const QByteArray &from, const QByteArray &to)
+    {
+        QByteArray rbc = get().rbcPiece;
+        return rbc.replace(from, to) + get().pltPiece + get().wbcPiece;
+    }
+};
+
+// Makes the database refuse every result item of the code RBC (the 11th of a result set), with an
+// error text that holds "refused".
+inline void refuseRbcItems(const QSqlDatabase &db)
+{
+    if (db.driverName() == QStringLiteral("QPSQL"))
+        cbc::execSql(db, QStringLiteral("ALTER TABLE bl_suju ADD CONSTRAINT refused CHECK (name <> 'RBC')"));
+    else
+        cbc::execSql(db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bl_suju WHEN NEW.name = 'RBC' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+}
+
+// A data store with one case record, the import over it, a driver ticking on a virtual clock, and
+// everything the import reports.
+struct ImportRig
+{
+    TempStore t;
+    QString recordNo;
+    QString capturesDir;
+    cbc::SqlResultStore store;
+    cbc::StagedImport import;
+    cbc::VirtualStageTimer *timer;
+    cbc::ImportDriver driver;
+
+    int triggers = 0;
+    QList<cbc::StoredResultSet> stored;
+    QStringList failures;
+    QStringList earlier;
+    QStringList captures;
+
+    ImportRig()
+        : recordNo(addCaseRecord(*t.store))
+        , capturesDir(t.dir.path() + QStringLiteral("/captures"))
+        , store(*t.store)
+        , import(cbc::ImportSetup{&store, QStringLiteral("HEMA-ANALYZER"), capturesDir, [this] { return recordNo; }})
+        , timer(new cbc::VirtualStageTimer)
+        , driver(import, std::unique_ptr<cbc::StageTimer>(timer))
+    {
+        QObject::connect(&driver, &cbc::ImportDriver::triggered, [this] { ++triggers; });
+        QObject::connect(&import, &cbc::StagedImport::resultSetStored,
+                         [this](const cbc::StoredResultSet &set) { stored << set; });
+        QObject::connect(&import, &cbc::StagedImport::importFailed, [this](const QString &m) { failures << m; });
+        QObject::connect(&import, &cbc::StagedImport::earlierTransmissionSaved,
+                         [this](const QString &m) { earlier << m; });
+        QObject::connect(&import, &cbc::StagedImport::captureSaved, [this](const QString &p) { captures << p; });
+        import.loadBounds();
+    }
+
+    static QString addCaseRecord(cbc::TDataModule4 &dataModule)
+    {
+        QSqlQuery q = cbc::execSql(dataModule.database(),
+                                   QStringLiteral("INSERT INTO x (name) VALUES ('张三') RETURNING no"));
+        q.next();
+        return q.value(0).toString();
+    }
+
+    // Delivers bytes in chunks of `chunk`, each when its last byte arrives at 1920 bytes a second,
+    // starting now; the clock ends at the last chunk.
+    void deliver(const QByteArray &bytes, int chunk = 2048)
+    {
+        const qint64 start = timer->now();
+        for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+            const qsizetype end = qMin<qsizetype>(at + chunk, bytes.size());
+            timer->advanceTo(start + (end * 1000 + 1919) / 1920);
+            driver.receiveChunk(bytes.mid(at, end - at));
+        }
+    }
+    void deliverChunks(const QList<QByteArray> &chunks)
+    {
+        for (const QByteArray &chunk : chunks)
+            driver.receiveChunk(chunk);
+    }
+    void advance(qint64 ms) { timer->advanceTo(timer->now() + ms); }
+
+    QSqlQuery sql(const QString &statement) const
+    {
+        return cbc::execSql(t.store->database(), statement);
+    }
+    int count(const QString &statement) const
+    {
+        QSqlQuery q = sql(statement);
+        q.next();
+        return q.value(0).toInt();
+    }
+    int histogramRows() const { return count(QStringLiteral("SELECT count(*) FROM shuju")); }
+    int resultItems() const { return count(QStringLiteral("SELECT count(*) FROM bl_suju")); }
+
+    QByteArray captureBytes(int index) const
+    {
+        QFile file(captures.value(index));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    qsizetype captureFiles() const { return QDir(capturesDir).entryList(QDir::Files).size(); }
+
+    // Ended and clean: no import running, timer stopped, log and buffers empty.
+    bool idleAndEmpty() const
+    {
+        const cbc::StageBuffers &b = import.buffers();
+        return !driver.isTimerActive() && !import.isImporting() && b.receptionLog.isEmpty() && b.rbcText.isEmpty()
+               && b.pltPart.isEmpty() && b.wbcPart.isEmpty() && b.wbcValues.isEmpty() && b.pltValues.isEmpty();
+    }
+};

@@ -1,0 +1,240 @@
+#include "common/error.h"
+#include "importrig.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The fixture with another sample id in both sections.
+QByteArray otherSample()
+{
+    QByteArray bytes = Fixture::get().bytes;
+    return bytes.replace("ID:     0012345", "ID:     0099999");
+}
+
+} // namespace
+
+class TestImportFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A transmission that cannot be imported ends the import: the timer stops, nothing stays in the
+    // database, the received bytes are saved, the log is emptied, one message names the file. The next
+    // transmission then imports as if nothing had happened.
+    void failedImportEndsClean_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("failedStage");
+        QTest::addColumn<QString>("reason");
+        const Fixture &f = Fixture::get();
+        QTest::newRow("no RBC marker") << f.pltPiece + f.wbcPiece << 0 << u"缺少 RBC 或 PLT"_s;
+        QTest::newRow("no PLT marker") << f.rbcPiece + f.wbcPiece << 0 << u"缺少 RBC 或 PLT"_s;
+        QTest::newRow("PLT marker after the WBC marker") << f.rbcPiece + f.wbcPiece + f.pltPiece << 0
+                                                         << u"缺少 RBC 或 PLT"_s;
+        QTest::newRow("RBC block without KRZ") << Fixture::withRbc("KRZ", "KRX") << 0 << u"RBC 数据块缺少"_s;
+        QTest::newRow("PLT block without KRZ") << Fixture::withPlt("KRZ", "KRX") << 0 << u"PLT 数据块缺少"_s;
+        QTest::newRow("WBC block without KRZ") << Fixture::withWbc("KRZ", "KRX") << 0 << u"WBC 数据块缺少"_s;
+        QTest::newRow("PLT section without E:") << Fixture::withPlt("E:", "E;") << 0 << u"PLT 结果段缺少"_s;
+        QTest::newRow("WBC section without E:") << Fixture::withWbc("E:", "E;") << 0 << u"WBC 结果段缺少"_s;
+        QTest::newRow("WBC sample line without a blank")
+            << Fixture::withWbc("ID:     0012345", "ID:0012345") << 3 << u"WBC 结果段没有可读的样本号"_s;
+        QTest::newRow("PLT sample line without a blank")
+            << Fixture::withPlt("ID:     0012345", "ID:0012345") << 3 << u"PLT 结果段没有可读的样本号"_s;
+        QTest::newRow("empty WBC section") << Fixture::withWbc(f.wbcPiece.mid(f.wbcPiece.indexOf("KRZ")), "KRZE:") << 3
+                                           << u"WBC 结果段没有可读的样本号"_s;
+    }
+
+    void failedImportEndsClean()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, failedStage);
+        QFETCH(QString, reason);
+        ImportRig rig;
+        rig.deliverChunks({bytes});
+        rig.advance(failedStage * 1000 + 500);
+        QCOMPARE(rig.failures.size(), 0);
+        QCOMPARE(rig.histogramRows(), failedStage > 0 ? 1 : 0);
+        rig.advance(1000);
+
+        QCOMPARE(rig.failures.size(), 1);
+        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultItems(), 0);
+        QCOMPARE(rig.driver.stageCounter(), failedStage);
+        QVERIFY(rig.idleAndEmpty());
+        QVERIFY(rig.import.received().isEmpty());
+        QCOMPARE(rig.captures.size(), 1);
+        QCOMPARE(rig.captureBytes(0), bytes);
+        QVERIFY(rig.failures[0].startsWith(u"样本未导入"_s));
+        QVERIFY2(rig.failures[0].contains(reason), qPrintable(rig.failures[0]));
+        QVERIFY(rig.failures[0].contains(QDir::toNativeSeparators(rig.captures[0])));
+        rig.advance(10000);
+        QCOMPARE(rig.failures.size(), 1); // ended, not repeated
+
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].items[0].value, u"11.2"_s);
+        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultItems(), 20);
+        QCOMPARE(rig.captures.size(), 1);
+    }
+
+    // A result set is never stored under no case record, where nobody would find it.
+    void noCaseRecordImportsNothing()
+    {
+        ImportRig rig;
+        rig.recordNo.clear();
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(6000);
+        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY(rig.failures[0].contains(u"请选择病历"_s));
+        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
+    }
+
+    // A database error in stage 0 or stage 4 ends the import the same way.
+    void databaseErrorEndsTheImport_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << u"shuju"_s;
+        QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << u"已不存在"_s;
+        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << u"refused"_s;
+    }
+
+    void databaseErrorEndsTheImport()
+    {
+        QFETCH(int, stage);
+        QFETCH(QString, sabotage);
+        QFETCH(QString, reason);
+        ImportRig rig;
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(stage * 1000 + 500);
+        if (sabotage.isEmpty())
+            refuseRbcItems(rig.t.store->database());
+        else
+            rig.sql(sabotage);
+        rig.advance(1000);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY2(rig.failures[0].contains(reason), qPrintable(rig.failures[0]));
+        QVERIFY(rig.idleAndEmpty());
+        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
+        if (stage == 4) {
+            QCOMPARE(rig.histogramRows(), 0);
+            QCOMPARE(rig.resultItems(), 0);
+        }
+    }
+
+    // A capture that cannot be written is said so; the import still ends.
+    void unwritableCaptureIsReported()
+    {
+        ImportRig rig;
+        QFile blocker(rig.capturesDir);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        rig.deliver(Fixture::get().wbcPiece);
+        rig.advance(2000);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY2(rig.failures[0].contains(u"接收的数据无法保存"_s), qPrintable(rig.failures[0]));
+        QVERIFY(rig.captures.isEmpty());
+        QVERIFY(rig.idleAndEmpty());
+    }
+
+    // Stage 0 empties every buffer first: an end text that is missing leaves an empty text, never the
+    // text of an earlier transmission.
+    void stageZeroStartsFromEmptyBuffers()
+    {
+        ImportRig rig;
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QVERIFY(!rig.import.buffers().pltSection.isEmpty()); // the line buffers outlive an import
+
+        rig.import.receive(Fixture::withPlt("E:", "E;"));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, rig.import.cutTransmission());
+        const cbc::StageBuffers &b = rig.import.buffers();
+        QVERIFY(b.pltSection.isEmpty());
+        QVERIFY(b.pltLines.isEmpty());
+        QVERIFY(b.wbcValues.isEmpty() && b.pltValues.isEmpty());
+    }
+
+    // A new transmission while an import runs: the interrupted one's row goes, its bytes are saved and
+    // named, and the stages start over on the new one.
+    void newTransmissionRestartsTheStages()
+    {
+        ImportRig rig;
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(2500); // stages 0 and 1 ran
+        QCOMPARE(rig.histogramRows(), 1);
+        rig.deliver(otherSample());
+
+        QCOMPARE(rig.triggers, 2);
+        QCOMPARE(rig.driver.stageCounter(), 0);
+        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY(rig.failures[0].contains(u"导入完成前收到了新的传输"_s));
+        QVERIFY(rig.failures[0].contains(QDir::toNativeSeparators(rig.captures.value(0))));
+        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
+
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.count(u"SELECT count(*) FROM shuju WHERE id2 = '0099999'"_s), 1);
+        QCOMPARE(rig.resultItems(), 20);
+        QCOMPARE(rig.captures.size(), 1);
+        QVERIFY(rig.idleAndEmpty());
+    }
+
+    // Two transmissions before stage 0: the newer is imported, the older kept as a capture.
+    void overtakenTransmissionIsSaved()
+    {
+        ImportRig rig;
+        rig.deliverChunks({Fixture::get().bytes});
+        rig.advance(500);
+        rig.deliverChunks({otherSample()});
+        rig.advance(6000);
+        QCOMPARE(rig.triggers, 2);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].sampleId, u"0099999"_s);
+        QCOMPARE(rig.earlier.size(), 1);
+        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
+        QVERIFY(rig.failures.isEmpty());
+    }
+
+    // The beginning of the next transmission that arrives before stage 4 has run is kept, also when
+    // its first bytes came with the end of the one being imported.
+    void textAfterTheCutSurvivesTheImport_data()
+    {
+        QTest::addColumn<int>("early"); // bytes of the next transmission that come with this one
+        QTest::newRow("none") << 0;
+        QTest::newRow("half its RBC marker") << 8;
+        QTest::newRow("its RBC marker and more") << 40;
+    }
+
+    void textAfterTheCutSurvivesTheImport()
+    {
+        QFETCH(int, early);
+        const Fixture &f = Fixture::get();
+        const QByteArray next = otherSample();
+        const qsizetype nextWbc = next.indexOf(Fixture::marker("WBC"));
+        ImportRig rig;
+        rig.deliverChunks({f.bytes + next.left(early)});
+        rig.advance(2000);
+        rig.deliverChunks({next.mid(early, nextWbc - early)});
+        rig.advance(5000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
+        rig.deliverChunks({next.mid(nextWbc)});
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 2);
+        QCOMPARE(rig.stored[1].sampleId, u"0099999"_s);
+        QCOMPARE(rig.stored[1].rbc, Fixture::histogramText(f.rbcPiece));
+        QVERIFY(rig.failures.isEmpty());
+        QVERIFY(rig.captures.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportFailures)
+#include "test_importfailures.moc"
