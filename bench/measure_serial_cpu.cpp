@@ -2,7 +2,7 @@
 // and reads it with Comm1, then reports the CPU this process used for reading, as a share of one
 // core, and whether every byte arrived in order.
 #include "link/comm1.h"
-#include "transmission.h"
+#include "simulatedtransmission.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // reads, and it stops sending while the line says XOFF.
 #include "analyzer/catalogue.h"
 #include "pty.h"
-#include "transmission.h"
+#include "simulatedtransmission.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // cbcdesk-analyzer-sim: stands in for the hematology analyzer on a serial line. It writes one
 // transmission per simulated sample at the analyzer's line speed and stops sending while the
 // receiver has sent XOFF.
-#include "transmission.h"
+#include "simulatedtransmission.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "transmission.h"
+#include "simulatedtransmission.h"
 
 #include <QtMath>
 
