@@ -79,7 +79,9 @@ private slots:
 
 void TestReceive::storesWhatTheAnalyzerSends()
 {
-    constexpr int kCount = 2;
+    // A long run (a soak) sets CBCDESK_SOAK_COUNT; the transmissions follow each other 6 s apart.
+    const int kCount = std::max(2, qEnvironmentVariableIntValue("CBCDESK_SOAK_COUNT"));
+    constexpr int kIntervalS = 6;
     DataFolder data;
     QVERIFY(!data.recordNo.isEmpty());
     SerialPair line(data.dir);
@@ -92,9 +94,9 @@ void TestReceive::storesWhatTheAnalyzerSends()
     QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
 
     QProcess sim;
-    sim.start(kSim, {u"--port"_s, line.analyzerEnd, u"--count"_s, QString::number(kCount), u"--interval"_s, u"7"_s,
+    sim.start(kSim, {u"--port"_s, line.analyzerEnd, u"--count"_s, QString::number(kCount), u"--interval"_s, QString::number(kIntervalS),
                      u"--seed"_s, u"21"_s, u"--time"_s, u"2024-05-01T08:00:00"_s});
-    QVERIFY(sim.waitForFinished(60000));
+    QVERIFY(sim.waitForFinished((kIntervalS + 5) * 1000 * kCount));
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(receive.waitForFinished(30000));
     QCOMPARE(receive.exitCode(), 0);
@@ -105,8 +107,8 @@ void TestReceive::storesWhatTheAnalyzerSends()
     QVERIFY(rows.exec(u"SELECT id, hao, id2, riqi, RBC, PLT, WBC FROM shuju ORDER BY id"_s));
     int n = 0;
     for (; rows.next(); ++n) {
-        QVERIFY(n < kCount);
-        const cbc::sim::Sample sent = generator.nextSample(QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(7 * n));
+        QVERIFY(n < kCount); // nothing stored twice
+        const cbc::sim::Sample sent = generator.nextSample(QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(kIntervalS * n));
         QCOMPARE(rows.value(1).toString(), data.recordNo);
         QCOMPARE(rows.value(2).toString(), sent.sampleId);
         QCOMPARE(rows.value(3).toString(), sent.date);
@@ -127,6 +129,7 @@ void TestReceive::storesWhatTheAnalyzerSends()
         QVERIFY(!items.next());
     }
     QCOMPARE(n, kCount);
+    QVERIFY(QDir(data.root + u"/captures"_s).isEmpty(QDir::Files)); // no transmission failed to import
 }
 
 void TestReceive::refusals_data()
