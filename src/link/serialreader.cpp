@@ -115,6 +115,9 @@ void SerialReader::readAvailable()
     const QByteArray data = m_port->readAll();
     if (data.isEmpty())
         return;
+    // The quiet time may have passed while the idle timer waited behind this read.
+    if (!m_pending.isEmpty() && m_lastByte.nsecsElapsed() >= kIdleMs * 1'000'000LL)
+        handOnPending();
     m_pending.append(data);
     while (m_pending.size() >= kMaxChunk) {
         emit chunkRead(m_pending.left(kMaxChunk));
