@@ -26,7 +26,7 @@ Comm1::~Comm1()
 void Comm1::StartComm()
 {
     if (isOpen())
-        throw Error(u"%1: the port is already open"_s.arg(m_openName));
+        throw Error(u"%1：串口已打开"_s.arg(m_openName));
 
     auto *thread = new QThread;
     thread->setObjectName(u"serial reader"_s);
@@ -39,6 +39,11 @@ void Comm1::StartComm()
     connect(reader, &SerialReader::failed, this,
             [this, session](const QString &why) { onReaderFailed(session, why); }, Qt::QueuedConnection);
     thread->start(QThread::TimeCriticalPriority);
+    if (!thread->isRunning()) {
+        delete reader;
+        delete thread;
+        throw Error(u"%1：无法启动读取线程"_s.arg(m_settings.portName));
+    }
 
     QString reason;
     const bool invoked = QMetaObject::invokeMethod(
@@ -47,8 +52,7 @@ void Comm1::StartComm()
         thread->quit();
         thread->wait();
         delete thread;
-        throw Error(reason.isEmpty() ? u"%1: the reader could not be started"_s.arg(m_settings.portName)
-                                     : reason);
+        throw Error(reason.isEmpty() ? u"%1：无法启动读取线程"_s.arg(m_settings.portName) : reason);
     }
 
     m_thread = thread;

@@ -19,7 +19,7 @@ constexpr char kXoff = 0x13; // DC3
 
 QString describe(const QString &name, const QSerialPort &port)
 {
-    return u"%1: %2"_s.arg(name, port.errorString());
+    return u"%1：%2"_s.arg(name, port.errorString());
 }
 
 #ifdef Q_OS_UNIX
@@ -50,9 +50,9 @@ SerialReader::~SerialReader()
 QString SerialReader::open()
 {
     if (m_port)
-        return u"%1: already open"_s.arg(m_settings.portName);
+        return u"%1：串口已打开"_s.arg(m_settings.portName);
     if (m_settings.portName.trimmed().isEmpty())
-        return u"no serial port is set"_s;
+        return u"未设置串口"_s;
 
     m_port = new QSerialPort(this);
     m_port->setPortName(m_settings.portName);

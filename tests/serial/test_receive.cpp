@@ -79,7 +79,8 @@ private slots:
 
 void TestReceive::storesWhatTheAnalyzerSends()
 {
-    // A long run (a soak) sets CBCDESK_SOAK_COUNT; the transmissions follow each other 6 s apart.
+    // A long run (a soak) sets CBCDESK_SOAK_COUNT, and QTEST_FUNCTION_TIMEOUT past Qt Test's five
+    // minutes; the transmissions follow each other 6 s apart.
     const int kCount = std::max(2, qEnvironmentVariableIntValue("CBCDESK_SOAK_COUNT"));
     constexpr int kIntervalS = 6;
     DataFolder data;
@@ -87,10 +88,15 @@ void TestReceive::storesWhatTheAnalyzerSends()
     SerialPair line(data.dir);
     QVERIFY(line.ready);
 
+    // What receive prints goes to a file: a pipe nobody reads while the simulator runs would fill up
+    // and hold the command.
+    QFile printed(data.dir.filePath(u"receive.txt"_s));
     QProcess receive;
+    receive.setStandardOutputFile(printed.fileName());
     receive.start(kCbcdesk, {u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd, u"--record"_s,
                              data.recordNo, u"--count"_s, QString::number(kCount)});
-    QVERIFY(QTest::qWaitFor([&] { return receive.waitForReadyRead(100) || receive.state() != QProcess::Running; }, 10000));
+    QVERIFY(receive.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000));
     QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
 
     QProcess sim;

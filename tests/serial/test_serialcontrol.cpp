@@ -54,7 +54,7 @@ void TestSerialControl::startOnAPortThatFails()
     QSignalSpy enabled(&w.control, &cbc::SerialControl::startEnabledChanged);
     w.coma1 = u"/dev/ttyNoSuchPort9"_s;
     QCOMPARE(w.control.start(), u"通讯端口错误"_s);
-    QVERIFY(w.control.lastError().startsWith(u"/dev/ttyNoSuchPort9: "_s));
+    QVERIFY(w.control.lastError().startsWith(u"/dev/ttyNoSuchPort9："_s));
     QVERIFY(w.control.isStartEnabled());
     QCOMPARE(enabled.count(), 0);
 
