@@ -70,14 +70,10 @@ QString SerialReader::open()
 #ifdef Q_OS_UNIX
     ok = ok && setFlowControlCharacters(static_cast<int>(m_port->handle()));
 #endif
-    if (ok) {
-        // A device without modem lines (a pseudo terminal, some virtual ports) cannot raise DTR and
-        // RTS; that does not keep it from carrying the analyzer's bytes.
-        for (bool raised : {m_port->setDataTerminalReady(true), m_port->setRequestToSend(true)}) {
-            if (!raised && m_port->error() != QSerialPort::UnsupportedOperationError)
-                ok = false;
-        }
-    }
+    // A device without modem lines (a pseudo terminal, some virtual ports) cannot raise DTR and RTS;
+    // that does not keep it from carrying the analyzer's bytes.
+    const auto raised = [this](bool done) { return done || m_port->error() == QSerialPort::UnsupportedOperationError; };
+    ok = ok && raised(m_port->setDataTerminalReady(true)) && raised(m_port->setRequestToSend(true));
     // What reached the driver before Start belongs to no transmission we are waiting for.
     ok = ok && m_port->clear(QSerialPort::AllDirections);
     if (!ok) {
@@ -93,9 +89,6 @@ QString SerialReader::open()
     connect(m_idle, &QTimer::timeout, this, &SerialReader::onIdleTimer);
     connect(m_port, &QSerialPort::readyRead, this, &SerialReader::readAvailable);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialReader::onPortError);
-    // Bytes may have come in between the clear and the connection above.
-    if (m_port->bytesAvailable() > 0)
-        QTimer::singleShot(0, this, &SerialReader::readAvailable);
     return {};
 }
 
