@@ -2,6 +2,7 @@
 # make test  installs what is missing, builds, runs every test
 # make bench builds and runs the benchmarks
 # make fuzz  builds the libFuzzer targets with clang and runs the import fuzzer for FUZZ_SECONDS
+# make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -53,6 +54,9 @@ fuzz: deps
 	$(BUILD)-fuzz/fuzz/cbc_fuzz_import -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -print_final_stats=1 \
 	  -dict=fuzz/import.dict \
 	  $(BUILD)-fuzz/corpus tests/import/fuzz-seeds
+
+demo: build
+	@scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

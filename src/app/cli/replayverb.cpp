@@ -39,18 +39,6 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-void printResultSet(QTextStream &out, const StoredResultSet &set)
-{
-    out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.rowId).arg(set.sampleId, set.date);
-    for (const ResultItem &item : set.items) {
-        out << u"  %1 %2 %3 %4 %5\n"_s.arg(item.code, -7)
-                   .arg(item.value, -10)
-                   .arg(item.flag.isEmpty() ? u" "_s : item.flag)
-                   .arg(item.unit, -9)
-                   .arg(item.range);
-    }
-}
-
 int runReplay(const QCommandLineParser &parser, QTextStream &out)
 {
     const QStringList files = parser.positionalArguments();
@@ -68,13 +56,7 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
     import.loadBounds(); // as Start does
 
-    QObject::connect(&import, &StagedImport::resultSetStored, [&out](const StoredResultSet &set) { printResultSet(out, set); });
-    QObject::connect(&import, &StagedImport::captureSaved, [&out](const QString &path) {
-        out << u"已保存原始数据：%1\n"_s.arg(QDir::toNativeSeparators(path));
-    });
-    QObject::connect(&import, &StagedImport::importFailed, [&out](const QString &message) { out << message << u'\n'; });
-    QObject::connect(&import, &StagedImport::earlierTransmissionSaved,
-                     [&out](const QString &message) { out << message << u'\n'; });
+    printImportOutcomes(import, out);
 
     Replay replay(import);
     replay.setChunkSizes({chunk});

@@ -1,8 +1,12 @@
 #include "cli/verbsupport.h"
 
+#include "analyzer/stagedimport.h"
 #include "common/error.h"
 #include "records/datamodule.h"
 #include "records/sqlexec.h"
+
+#include <QDir>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +45,36 @@ QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser)
     if (!query.next())
         throw Error(u"请选择病历"_s);
     return QString::number(no);
+}
+
+namespace {
+
+void printResultSet(QTextStream &out, const StoredResultSet &set)
+{
+    out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.rowId).arg(set.sampleId, set.date);
+    for (const ResultItem &item : set.items) {
+        out << u"  %1 %2 %3 %4 %5\n"_s.arg(item.code, -7)
+                   .arg(item.value, -10)
+                   .arg(item.flag.isEmpty() ? u" "_s : item.flag)
+                   .arg(item.unit, -9)
+                   .arg(item.range);
+    }
+}
+
+} // namespace
+
+void printImportOutcomes(StagedImport &import, QTextStream &out)
+{
+    QObject::connect(&import, &StagedImport::resultSetStored, [&out](const StoredResultSet &set) {
+        printResultSet(out, set);
+        out.flush();
+    });
+    QObject::connect(&import, &StagedImport::captureSaved, [&out](const QString &path) {
+        out << u"已保存原始数据：%1\n"_s.arg(QDir::toNativeSeparators(path)) << Qt::flush;
+    });
+    QObject::connect(&import, &StagedImport::importFailed, [&out](const QString &message) { out << message << u'\n' << Qt::flush; });
+    QObject::connect(&import, &StagedImport::earlierTransmissionSaved,
+                     [&out](const QString &message) { out << message << u'\n' << Qt::flush; });
 }
 
 } // namespace cbc

@@ -5,8 +5,11 @@
 
 #include <QCommandLineParser>
 
+class QTextStream;
+
 namespace cbc {
 
+class StagedImport;
 class TDataModule4;
 
 // --data-dir and --database, shared by the window and every verb.
@@ -17,5 +20,9 @@ ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder
 // --record NO: the case record must exist ("请选择病历" otherwise).
 void addRecordOption(QCommandLineParser &parser);
 QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser);
+
+// Prints what the import reports while the verb runs: each stored result set with its 20 items,
+// each capture saved and each message for the operator.
+void printImportOutcomes(StagedImport &import, QTextStream &out);
 
 } // namespace cbc

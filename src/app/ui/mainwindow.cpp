@@ -2,7 +2,9 @@
 
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
+#include "link/comm1.h"
 #include "link/importdriver.h"
+#include "link/serialcontrol.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
 #include "records/datamodule.h"
@@ -80,15 +82,19 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     setCentralWidget(central);
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImport();
+    createSerialLink();
+}
+
+QString MainWindow::currentCaseRecordNo() const
+{
+    const Dataset &cases = m_store->caseRecords();
+    return cases.isOpen() ? cases.text(u"no"_s) : QString();
 }
 
 void MainWindow::createImport()
 {
     m_resultStore = std::make_unique<SqlResultStore>(*m_store);
-    auto currentRecordNo = [this] {
-        const Dataset &cases = m_store->caseRecords();
-        return cases.isOpen() ? cases.text(u"no"_s) : QString();
-    };
+    auto currentRecordNo = [this] { return currentCaseRecordNo(); };
     m_import = std::make_unique<StagedImport>(
         ImportSetup{m_resultStore.get(), m_store->markerPrefix(), m_folder.capturesDir(), currentRecordNo});
     m_importDriver = std::make_unique<ImportDriver>(*m_import);
@@ -110,6 +116,24 @@ void MainWindow::showResultSet(const StoredResultSet &resultSet)
         m_histograms->huatu();
 }
 
+void MainWindow::createSerialLink()
+{
+    m_link = std::make_unique<Comm1>();
+    connect(m_link.get(), &Comm1::OnReceiveData, this, &MainWindow::Comm1ReceiveData);
+    m_serialControl = std::make_unique<SerialControl>(
+        *m_link, SerialControl::Sources{[this] { m_import->loadBounds(); }, [this] { return currentCaseRecordNo(); },
+                                        [this] { return m_store->settings().text(u"coma1"_s); }});
+    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, ToolBar1->ToolButton1, &QAction::setEnabled);
+    connect(m_serialControl.get(), &SerialControl::failureReported, this,
+            [this](const QString &text) { showMessage(this, text); });
+    m_linkState = new QLabel(m_serialControl->stateText(), this);
+    m_linkState->setObjectName(u"linkState"_s);
+    statusBar()->addPermanentWidget(m_linkState);
+    connect(m_serialControl.get(), &SerialControl::stateTextChanged, m_linkState, &QLabel::setText);
+    ToolBar1->ToolButton1->setEnabled(true);
+    ToolBar1->ToolButton7->setEnabled(true);
+}
+
 QWidget *MainWindow::createPatientPanel()
 {
     Panel1 = new QFrame(this);
@@ -117,6 +141,7 @@ QWidget *MainWindow::createPatientPanel()
     Panel1->setFixedHeight(80);
     fillBackground(Panel1, QColor(176, 182, 230));
     Image1 = new QLabel(Panel1);
+    Image1->setObjectName(u"Image1"_s);
     Image1->setGeometry(8, 5, 133, 69);
     Image1->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
     // The patient fields come with record editing; the examination date picker is set at first showing.
@@ -184,7 +209,10 @@ void MainWindow::connectCommands()
     connect(ToolBar1->ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
     connect(ToolBar1->ToolButton6, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
     connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
-    // Commands whose screens are not part of this build yet stay visibly unavailable.
+    connect(ToolBar1->ToolButton1, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
+    connect(ToolBar1->ToolButton7, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
+    // Commands whose screens are not part of this build yet stay visibly unavailable; Start and Stop
+    // until the data store is attached.
     for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
                              ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
         pending->setEnabled(false);
@@ -222,6 +250,19 @@ void MainWindow::Button1Click()
     applyCaseSearch(cases, m_searchPage->search());
     cases.open();
     m_histograms->Act_up();
+}
+
+void MainWindow::ToolButton1Click()
+{
+    const QString refused = m_serialControl->start();
+    if (!refused.isEmpty())
+        showMessage(this, refused);
+}
+
+void MainWindow::ToolButton7Click()
+{
+    m_serialControl->stop();
+    Image1->clear(); // stays empty until the application is started again
 }
 
 void MainWindow::ToolButton5Click()

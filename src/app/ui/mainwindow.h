@@ -14,6 +14,7 @@ namespace cbc {
 
 class AboutBox;
 class ChartColumn;
+class Comm1;
 class HistogramActions;
 class DatasetGrid;
 class ImportDriver;
@@ -23,6 +24,7 @@ struct StoredResultSet;
 class LoginWindow;
 class MainToolBar;
 class SearchPage;
+class SerialControl;
 class TDataModule4;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
@@ -46,6 +48,8 @@ public:
     void FormShow();
 
     void Button1Click();     // search
+    void ToolButton1Click(); // Start: open the serial port to the analyzer
+    void ToolButton7Click(); // Stop: close it
     void ToolButton5Click(); // exit
     void ToolButton6Click(); // settings
     void ToolButton9Click(); // about
@@ -71,6 +75,8 @@ private:
     void connectCommands();
     void createImport();
     void showResultSet(const StoredResultSet &resultSet);
+    void createSerialLink();
+    QString currentCaseRecordNo() const;
 
     DataFolder m_folder;
     TDataModule4 *m_store = nullptr;
@@ -94,6 +100,9 @@ private:
     std::unique_ptr<SqlResultStore> m_resultStore;
     std::unique_ptr<StagedImport> m_import;
     std::unique_ptr<ImportDriver> m_importDriver;
+    std::unique_ptr<Comm1> m_link; // the serial component, Comm1
+    std::unique_ptr<SerialControl> m_serialControl;
+    QLabel *m_linkState = nullptr; // the link's state in the status bar
 };
 
 } // namespace cbc

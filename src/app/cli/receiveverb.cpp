@@ -1,0 +1,130 @@
+#include "analyzer/stagedimport.h"
+#include "cli/verb.h"
+#include "cli/verbsupport.h"
+#include "common/error.h"
+#include "link/comm1.h"
+#include "link/importdriver.h"
+#include "link/serialcontrol.h"
+#include "records/datamodule.h"
+#include "records/sqlresultstore.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+// SIGINT and SIGTERM ask the command to stop; the previous handlers come back at the end.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        stopRequested = 0;
+        m_int = std::signal(SIGINT, requestStop);
+        m_term = std::signal(SIGTERM, requestStop);
+    }
+    ~StopSignals()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    void (*m_int)(int);
+    void (*m_term)(int);
+};
+
+void addReceiveOptions(QCommandLineParser &parser)
+{
+    parser.addOption({u"port"_s, u"串口（例如 /dev/ttyUSB0、COM2）"_s, u"DEV"_s});
+    addRecordOption(parser);
+    parser.addOption({u"count"_s, u"导入 K 个样本后结束（默认一直接收，直到 Ctrl+C）"_s, u"K"_s, u"0"_s});
+}
+
+int runReceive(const QCommandLineParser &parser, QTextStream &out)
+{
+    const QString port = parser.value(u"port"_s).trimmed();
+    if (port.isEmpty())
+        throw Error(u"请用 --port DEV 指定串口"_s);
+    bool isNumber = false;
+    const int count = parser.value(u"count"_s).toInt(&isNumber);
+    if (!isNumber || count < 0)
+        throw Error(u"--count 必须是 0 或更大的整数"_s);
+
+    const DataFolder folder = dataFolderFrom(parser);
+    TDataModule4 store(connectionFrom(parser, folder));
+    const QString recordNo = requireCaseRecord(store, parser);
+    SqlResultStore resultStore(store);
+    StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
+    ImportDriver driver(import);
+    Comm1 link;
+    QObject::connect(&link, &Comm1::OnReceiveData, &driver, &ImportDriver::receiveChunk);
+    SerialControl control(link, {[&import] { import.loadBounds(); }, [recordNo] { return recordNo; }, [port] { return port; }});
+
+    const StopSignals stopSignals;
+    const QString refused = control.start();
+    if (!refused.isEmpty())
+        throw Error(u"%1：%2"_s.arg(refused, control.lastError()));
+    out << u"串口 %1 已打开，结果存入病历 %2\n"_s.arg(port, recordNo) << Qt::flush;
+
+    int status = 0;
+    int imports = 0;
+    bool stopping = false;
+    const auto stop = [&] {
+        stopping = true;
+        control.stop(); // chunks already read are still delivered and logged
+    };
+    const auto imported = [&] {
+        ++imports;
+        if (count > 0 && imports >= count && !stopping)
+            stop();
+    };
+    printImportOutcomes(import, out);
+    QObject::connect(&import, &StagedImport::resultSetStored, imported);
+    QObject::connect(&import, &StagedImport::importFailed, imported);
+    QObject::connect(&control, &SerialControl::failureReported, [&](const QString &message) {
+        QTextStream(stderr) << message << u"："_s << control.lastError() << Qt::endl;
+        status = 1;
+        stopping = true;
+    });
+
+    // An import in progress runs to its end before the command returns.
+    QEventLoop loop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopRequested && !stopping)
+            stop();
+        if (stopping && !driver.isTimerActive())
+            loop.quit();
+    });
+    watch.start(100);
+    loop.exec();
+    control.stop();
+    out << u"已导入 %1 个样本\n"_s.arg(imports);
+    return status;
+}
+
+} // namespace
+
+Verb receiveVerb()
+{
+    return {u"receive"_s, u"打开串口，把收到的样本导入到病历 NO 之下"_s, Verb::Needs::Core, addReceiveOptions, runReceive};
+}
+
+} // namespace cbc

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace cbc {
+
+class Comm1;
+
+// The operator's control of the serial link: Start and Stop as the toolbar gives them, and the
+// link's state as the window shows it. Windows and the receive command share it.
+class SerialControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What Start reads, each time it is given.
+    struct Sources
+    {
+        std::function<void()> loadBounds;         // the reference bounds; reloaded even when Start refuses
+        std::function<QString()> currentRecordNo; // no of the current case record; empty when none
+        std::function<QString()> portName;        // coma1 of the settings row
+    };
+
+    static QString noCaseRecordMessage();  // "请选择病历"
+    static QString portErrorMessage();     // "通讯端口错误"
+
+    SerialControl(Comm1 &link, Sources sources, QObject *parent = nullptr);
+
+    // Start: loads the bounds, checks for a current case record and opens the port. Returns what
+    // to tell the operator, or the empty text when the port is open. Errors of loadBounds pass on.
+    QString start();
+    // Stop: closes the port when it is open. An import in progress goes on.
+    void stop();
+
+    bool isStartEnabled() const;
+    // A line for the status bar: the port's name while open.
+    QString stateText() const;
+    // Why the last Start failed or the device failed, in the driver's words; for logs and the
+    // command line, not for the message box.
+    QString lastError() const { return m_lastError; }
+
+signals:
+    void startEnabledChanged(bool enabled);
+    void stateTextChanged(const QString &text);
+    // The device failed while open and the link has closed; says so once.
+    void failureReported(const QString &message);
+
+private:
+    void onDeviceFailed(const QString &reason);
+
+    Comm1 &m_link;
+    Sources m_sources;
+    QString m_lastError;
+    QString m_failedPort; // the port that failed while open, until the next Start
+};
+
+} // namespace cbc

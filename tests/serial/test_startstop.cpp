@@ -1,0 +1,167 @@
+// Start and Stop in the main window: what the operator is told, the enabled state of Start, the
+// status bar, the patient panel's picture, and an import that Stop does not end.
+#include "analyzer/stagedimport.h"
+#include "messageboxcatcher.h"
+#include "pty.h"
+#include "records/datamodule.h"
+#include "simulatedtransmission.h"
+#include "tempstore.h"
+#include "ui/maintoolbar.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The main window on a fresh data store, with a case record current and coma1 naming a port.
+struct Workstation
+{
+    TempStore t;
+    cbc::MainWindow window{cbc::DataFolder(t.dir.path())};
+
+    explicit Workstation(const QString &port, bool withCaseRecord = true)
+    {
+        cbc::Dataset &settings = t.store->settings();
+        settings.setValue(u"coma1"_s, port);
+        settings.post();
+        if (withCaseRecord) {
+            cbc::Dataset &cases = t.store->caseRecords();
+            cases.open();
+            cases.insert();
+            cases.setValue(u"name"_s, u"start and stop"_s);
+            cases.setValue(u"date"_s, QDate::currentDate());
+            cases.post();
+        }
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+    }
+
+    QAction *start() const { return window.toolBar()->ToolButton1; }
+    QAction *stop() const { return window.toolBar()->ToolButton7; }
+    QString linkState() const { return window.findChild<QLabel *>(u"linkState"_s)->text(); }
+    bool pictureShown() const { return !window.findChild<QLabel *>(u"Image1"_s)->pixmap().isNull(); }
+    int rows(const QString &table) const
+    {
+        QSqlQuery q(t.store->database());
+        return q.exec(u"SELECT COUNT(*) FROM %1"_s.arg(table)) && q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+} // namespace
+
+class TestStartStop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startWithoutCaseRecord();
+    void startWhileAnotherProgramHoldsThePort();
+    void startThenStop();
+    void stopWhenNeverOpened();
+    void deviceFailingWhileOpen();
+    void stopDoesNotEndAnImportInProgress();
+};
+
+void TestStartStop::startWithoutCaseRecord()
+{
+    Pty pty;
+    Workstation w(pty.devicePath(), false);
+    QCOMPARE(w.window.import().bounds().lower(0), u"WBC_min"_s);
+    MessageBoxCatcher boxes;
+    w.start()->trigger();
+    QCOMPARE(boxes.texts(), QStringList{u"请选择病历"_s});
+    QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s); // reloaded all the same
+    QVERIFY(w.start()->isEnabled());
+    QCOMPARE(w.linkState(), u"串口未打开"_s);
+}
+
+void TestStartStop::startWhileAnotherProgramHoldsThePort()
+{
+    Pty pty;
+    QProcess holder;
+    holder.start(QStringLiteral(CBCDESK_ANALYZER_SIM),
+                 {u"--port"_s, pty.devicePath(), u"--count"_s, u"2"_s, u"--interval"_s, u"60"_s});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(!pty.read(5000, 1).isEmpty());
+
+    Workstation w(pty.devicePath());
+    MessageBoxCatcher boxes;
+    w.start()->trigger();
+    QCOMPARE(boxes.texts(), QStringList{u"通讯端口错误"_s});
+    QVERIFY(w.start()->isEnabled());
+    w.start()->trigger(); // and may be given again
+    QCOMPARE(boxes.texts().size(), 2);
+    holder.kill();
+    holder.waitForFinished();
+}
+
+void TestStartStop::startThenStop()
+{
+    Pty pty;
+    Workstation w(pty.devicePath());
+    MessageBoxCatcher boxes;
+    w.start()->trigger();
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(!w.start()->isEnabled());
+    QVERIFY(w.linkState().contains(pty.devicePath()));
+    QVERIFY(w.pictureShown());
+
+    w.stop()->trigger();
+    QVERIFY(w.start()->isEnabled());
+    QCOMPARE(w.linkState(), u"串口未打开"_s);
+    QVERIFY(!w.pictureShown());
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+void TestStartStop::stopWhenNeverOpened()
+{
+    Workstation w(u"/dev/ttyNoSuchPort9"_s);
+    MessageBoxCatcher boxes;
+    w.stop()->trigger();
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(w.start()->isEnabled());
+    QVERIFY(!w.pictureShown());
+}
+
+void TestStartStop::deviceFailingWhileOpen()
+{
+    Pty pty;
+    Workstation w(pty.devicePath());
+    MessageBoxCatcher boxes;
+    w.start()->trigger();
+    QVERIFY(!w.start()->isEnabled());
+
+    pty.closeLine(); // the USB adapter is pulled
+    QVERIFY(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(boxes.texts(), QStringList{u"通讯端口错误"_s});
+    QVERIFY(w.start()->isEnabled());
+    QVERIFY(w.linkState().contains(pty.devicePath()));
+}
+
+void TestStartStop::stopDoesNotEndAnImportInProgress()
+{
+    Pty pty;
+    Workstation w(pty.devicePath());
+    MessageBoxCatcher boxes;
+    w.start()->trigger();
+    QVERIFY(!w.start()->isEnabled());
+
+    cbc::sim::TransmissionGenerator generator(4);
+    QVERIFY(pty.write(generator.next(QDateTime::currentDateTime()).bytes));
+    QTest::qWait(400); // the transmission has arrived and started the import
+    QVERIFY(!w.window.import().received().isEmpty());
+    QCOMPARE(w.rows(u"shuju"_s), 0);
+    w.stop()->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return w.rows(u"bl_suju"_s) == 20; }, 10000));
+    QCOMPARE(w.rows(u"shuju"_s), 1);
+    QVERIFY(boxes.texts().isEmpty());
+}
+
+QTEST_MAIN(TestStartStop)
+#include "test_startstop.moc"
