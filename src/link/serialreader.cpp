@@ -124,7 +124,7 @@ void SerialReader::readAvailable()
     else if (!m_idle->isActive())
         m_idle->start(kIdleMs);
     // A driver may wake us for every byte; a short rest lets the bytes gather, so the reader wakes
-    // some 100 times a second at most. A chunk may then end up to this much later than 100 ms after
+    // some 50 times a second at most. A chunk may then end up to this much later than 100 ms after
     // its last byte.
     QThread::msleep(kGatherMs);
 }

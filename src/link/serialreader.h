@@ -28,7 +28,7 @@ class SerialReader : public QObject
 public:
     static constexpr int kMaxChunk = 2048;
     static constexpr int kIdleMs = 100;
-    static constexpr int kGatherMs = 10; // rest after each read, so that bytes gather in the driver
+    static constexpr int kGatherMs = 20; // rest after each read, so that bytes gather in the driver
 
     explicit SerialReader(LineSettings settings);
     ~SerialReader() override;
