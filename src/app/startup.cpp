@@ -10,6 +10,7 @@
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/theme.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,6 +55,7 @@ int runWorkstation(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"血常规"_s);
     applyLightTheme(app);
+    installChineseTranslations(app);
 
     QCommandLineParser parser;
     addDataOptions(parser);
