@@ -44,24 +44,29 @@ LoginWindow::LoginWindow(TDataModule4 &store, QWidget *parent)
     ComboBox1->setFocus();
 }
 
+namespace {
+
+QLabel *titleLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool italic, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
+
 QWidget *LoginWindow::createTitleBox()
 {
     auto *box = new QFrame(this);
     box->setStyleSheet(u"QFrame { background: #C9E4E4; border: 1px solid white; } QLabel { border: none; }"_s);
-    auto *title = new QLabel(u"血常规检测"_s, box);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(34);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setGeometry(24, 14, 340, 52);
-    auto *english = new QLabel(u"Blood routine Test  "_s, box);
-    QFont italic = english->font();
-    italic.setPixelSize(20);
-    italic.setItalic(true);
-    english->setFont(italic);
-    english->setGeometry(24, 70, 300, 30);
-    auto *version = new QLabel(u"Ver 1.7"_s, box);
-    version->setGeometry(24, 108, 200, 24);
+    titleLabel(u"血常规检测"_s, box, 34, true, false, QRect(24, 14, 340, 52));
+    titleLabel(u"Blood routine Test  "_s, box, 20, false, true, QRect(24, 70, 300, 30));
+    titleLabel(u"Ver 1.7"_s, box, 12, false, false, QRect(24, 108, 200, 24));
     return box;
 }
 
