@@ -1,22 +1,26 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
 // Closes every message box that opens while it lives and keeps their texts, so handlers that
-// report to the operator can run inside a test.
+// report to the operator can run inside a test. A box that offers the given answer gets it clicked.
 class MessageBoxCatcher
 {
 public:
-    MessageBoxCatcher()
+    explicit MessageBoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok)
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 m_texts << box->text();
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton *button = box->button(answer))
+                    button->click();
+                else
+                    box->done(QMessageBox::Ok);
             }
         });
         m_timer.start();
