@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "records/dayformat.h"
+#include "records/packedrow.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
@@ -91,16 +92,17 @@ void Dataset::open()
     // A DELETE left as the statement must not run a second time because a list was opened.
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    QSqlQuery query = runStatement(m_connection, statement(), m_parameters);
-    if (!query.isSelect())
+    auto cursor = std::make_unique<QSqlQuery>(runStatement(m_connection, statement(), m_parameters));
+    if (!cursor->isSelect())
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    m_columns = query.record();
-    QList<QSqlRecord> rows;
-    while (query.next())
-        rows.append(query.record());
-    if (query.lastError().isValid())
-        throw Error(query.lastError().text());
-    m_rows = std::move(rows);
+    m_columns = cursor->record();
+    m_cursor = std::move(cursor);
+    try {
+        m_rows = readRows(kFirstRows);
+    } catch (...) {
+        m_cursor.reset();
+        throw;
+    }
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_atEnd = m_rows.isEmpty();
     setState(State::Browse);
@@ -115,6 +117,7 @@ void Dataset::close()
     m_pending = QSqlRecord();
     m_changed.clear();
     m_rows.clear();
+    m_cursor.reset();
     m_current = -1;
     m_atEnd = true;
     setState(State::Closed);
@@ -133,10 +136,45 @@ void Dataset::first()
     moveTo(0);
 }
 
+QList<QByteArray> Dataset::readRows(int count)
+{
+    QList<QByteArray> rows;
+    const int columns = m_columns.count();
+    while (m_cursor && rows.size() < count) {
+        if (m_cursor->next()) {
+            rows.append(packedrow::fromQuery(*m_cursor, columns));
+            continue;
+        }
+        const QSqlError error = m_cursor->lastError();
+        m_cursor.reset(); // the statement has no further rows
+        if (error.isValid())
+            throw Error(error.text());
+    }
+    return rows;
+}
+
+void Dataset::fetchMore(int count)
+{
+    const QList<QByteArray> fetched = readRows(count);
+    if (fetched.isEmpty())
+        return;
+    emit rowsAboutToBeFetched(rowCount(), rowCount() + int(fetched.size()) - 1);
+    m_rows.append(fetched);
+    emit rowsFetched();
+}
+
+void Dataset::fetchAll()
+{
+    while (m_cursor)
+        fetchMore(kFetchRows * 16);
+}
+
 void Dataset::next()
 {
     requireOpen("Next");
     finishPending();
+    if (m_current + 1 >= rowCount())
+        fetchMore(kFetchRows);
     if (m_current + 1 < rowCount()) {
         ++m_current;
         emit currentRowChanged();
@@ -149,6 +187,8 @@ void Dataset::moveTo(int row)
 {
     requireOpen("Move");
     finishPending();
+    while (row >= rowCount() && canFetchMore())
+        fetchMore(kFetchRows);
     if (m_rows.isEmpty()) {
         m_atEnd = true;
         return;
@@ -169,13 +209,13 @@ QStringList Dataset::fieldNames() const
 QVariant Dataset::value(const QString &field) const
 {
     requireOpen("FieldByName");
-    const QSqlRecord &record = isEditing() ? m_pending : (m_current >= 0 ? m_rows[m_current] : m_columns);
+    const QSqlRecord &record = isEditing() ? m_pending : m_columns;
     const int index = record.indexOf(field);
     if (index < 0)
         throw Error(u"字段 %1 不存在"_s.arg(field));
-    if (!isEditing() && m_current < 0)
-        return {};
-    return record.value(index);
+    if (isEditing())
+        return record.value(index);
+    return m_current >= 0 ? packedrow::value(m_rows[m_current], index) : QVariant();
 }
 
 QString Dataset::text(const QString &field) const
@@ -207,7 +247,8 @@ QVariant Dataset::valueAt(int row, const QString &field) const
         return {};
     if (isEditing() && row == currentRow())
         return m_pending.value(field);
-    return m_rows[row].value(field);
+    const int index = m_columns.indexOf(field);
+    return index < 0 ? QVariant() : packedrow::value(m_rows[row], index);
 }
 
 void Dataset::setValue(const QString &field, const QVariant &value)
@@ -245,7 +286,8 @@ void Dataset::edit()
         insert();
         return;
     }
-    m_pending = m_rows[m_current];
+    fetchAll(); // what is written must not turn up again in rows fetched later
+    m_pending = packedrow::toRecord(m_rows[m_current], m_columns);
     m_changed.clear();
     setState(State::Edit);
 }
@@ -254,6 +296,7 @@ void Dataset::insert()
 {
     requireOpen("Insert");
     finishPending();
+    fetchAll();
     m_pending = emptyRecord();
     m_changed.clear();
     setState(State::Insert);
@@ -295,6 +338,7 @@ void Dataset::remove()
         return;
     }
     cancel();
+    fetchAll();
     if (m_rows.isEmpty())
         throw Error(u"没有可删除的记录"_s);
     execSql(QSqlDatabase::database(m_connection, false),
@@ -344,10 +388,10 @@ void Dataset::setState(State state)
 
 QVariant Dataset::keyValue() const
 {
-    const int index = m_rows[m_current].indexOf(m_keyField);
+    const int index = m_columns.indexOf(m_keyField);
     if (index < 0)
         throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
-    return m_rows[m_current].value(index);
+    return packedrow::value(m_rows[m_current], index);
 }
 
 void Dataset::refuseInvalidDays() const
@@ -386,7 +430,7 @@ void Dataset::postInsert()
     const QVariant key = query.value(0);
     query.finish();
     const QSqlRecord stored = reload(key);
-    m_rows.append(stored);
+    m_rows.append(packedrow::fromRecord(stored));
     m_current = rowCount() - 1;
     m_atEnd = false;
     m_pending = QSqlRecord();
@@ -415,7 +459,7 @@ void Dataset::postEdit()
             u"UPDATE %1 SET %2 WHERE %3 = :key"_s.arg(Schema::quote(m_table), assignments.join(u", "_s),
                                                     Schema::quote(m_keyField)),
             bindings);
-    m_rows[m_current] = reload(key);
+    m_rows[m_current] = packedrow::fromRecord(reload(key));
     m_pending = QSqlRecord();
     m_changed.clear();
     setState(State::Browse);

@@ -35,6 +35,8 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
     }
 
     connect(&dataset, &Dataset::currentRowChanged, this, &DatasetGrid::followCurrentRow);
+    connect(&m_model, &DatasetModel::fetchFailed, this,
+            [this](const QString &text) { QMessageBox::critical(this, QApplication::applicationDisplayName(), text); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DatasetGrid::followCurrentRow);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { moveCurrentRow(current); });
