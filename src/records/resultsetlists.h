@@ -4,11 +4,11 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // Shows a result set that was just stored: the result-set list is reloaded on its case record with
 // that row current, and the result items list its 20 items in the order they were stored. Does
 // nothing and returns false when either list holds a change the operator has not saved yet.
-bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 rowId);
+bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resultSetId);
 
 } // namespace cbc

@@ -1,9 +1,10 @@
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
+#include "storerows.h"
 #include "tempstore.h"
 #include "ui/maintoolbar.h"
 #include "ui/mainwindow.h"
-#include "ui/searchpage.h"
+#include "records/ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -15,15 +16,6 @@ using namespace Qt::StringLiterals;
 class TestMainWindow : public QObject
 {
     Q_OBJECT
-
-    static void addCase(cbc::Dataset &cases, const QString &name, const QDate &date)
-    {
-        cases.open();
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.setValue(u"date"_s, date);
-        cases.post();
-    }
 
 private slots:
     void toolbarHasNineCommandsInThreeGroups()
@@ -44,14 +36,14 @@ private slots:
         TempStore t;
         const QDate today = QDate::currentDate();
         cbc::Dataset &cases = t.store->caseRecords();
-        addCase(cases, u"today"_s, today);
-        addCase(cases, u"three days ago"_s, today.addDays(-3));
-        addCase(cases, u"four days ago"_s, today.addDays(-4));
+        testsupport::addCaseRecord(*t.store, u"today"_s, today);
+        testsupport::addCaseRecord(*t.store, u"three days ago"_s, today.addDays(-3));
+        testsupport::addCaseRecord(*t.store, u"four days ago"_s, today.addDays(-4));
         cases.close();
 
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
-        window.FormShow();
+        window.startSession();
 
         QTabWidget *pages = window.pages();
         QCOMPARE(pages->count(), 6);
@@ -59,23 +51,23 @@ private slots:
         for (int i = 1; i < 6; ++i)
             QVERIFY(!pages->isTabVisible(i));
         QCOMPARE(pages->tabText(0), u"病历表查询"_s);
-        QCOMPARE(window.searchPage()->DateTimePicker2->date(), today.addDays(-3));
-        QCOMPARE(window.searchPage()->DateTimePicker3->date(), today);
+        QCOMPARE(window.searchPage()->fromDate->date(), today.addDays(-3));
+        QCOMPARE(window.searchPage()->toDate->date(), today);
         QVERIFY(cases.isOpen());
         QCOMPARE(cases.rowCount(), 2);
-        QCOMPARE(window.searchPage()->DBGrid3->model()->rowCount(), 2);
+        QCOMPARE(window.searchPage()->caseRecordGrid->model()->rowCount(), 2);
         QVERIFY(!cases.text(u"no"_s).isEmpty()); // a case record is current
     }
 
     void emptyRangeLeavesTheListEmpty()
     {
         TempStore t;
-        addCase(t.store->caseRecords(), u"old"_s, QDate(2001, 1, 1));
+        testsupport::addCaseRecord(*t.store, u"old"_s, QDate(2001, 1, 1));
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
-        window.FormShow();
+        window.startSession();
         QCOMPARE(t.store->caseRecords().rowCount(), 0);
-        QCOMPARE(t.store->histogramRows().rowCount(), 0);
+        QCOMPARE(t.store->resultSets().rowCount(), 0);
     }
 };
 

@@ -2,12 +2,12 @@
 
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "link/importdriver.h"
 #include "link/serialcontrol.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
 #include "ui/aboutbox.h"
@@ -15,7 +15,7 @@
 #include "ui/loginwindow.h"
 #include "ui/maintoolbar.h"
 #include "ui/pictures.h"
-#include "ui/searchpage.h"
+#include "records/ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -55,18 +55,18 @@ MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     setWindowTitle(u"血常规 V1.6"_s);
     setWindowIcon(pictures::applicationIcon());
     resize(1908, 1044);
-    ToolBar1 = new MainToolBar(this);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    m_toolBar = new MainToolBar(this);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
     statusBar()->setSizeGripEnabled(false);
     connectCommands();
 }
 
-void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about)
+void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about)
 {
     m_store = store;
-    Form1 = settings;
-    Form5 = login;
-    Form6 = about;
+    m_settingsDialog = settings;
+    m_loginWindow = login;
+    m_aboutBox = about;
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -102,119 +102,119 @@ void MainWindow::createImport()
     connect(m_import.get(), &StagedImport::earlierTransmissionSaved, this,
             [this](const QString &text) { showMessage(this, text); });
     connect(m_import.get(), &StagedImport::resultSetStored, this,
-            [this](const StoredResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+            [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
 }
 
-void MainWindow::showResultSet(const StoredResultSet &resultSet)
+void MainWindow::showResultSet(const ResultSet &resultSet)
 {
     statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(u"no"_s) != resultSet.recordNo)
         return;
-    if (showStoredResultSet(*m_store, resultSet.recordNo, resultSet.rowId))
-        m_histograms->huatu();
+    if (showResultSetInLists(*m_store, resultSet.recordNo, resultSet.id))
+        m_histograms->drawHistograms();
 }
 
 void MainWindow::createSerialLink()
 {
-    m_link = std::make_unique<Comm1>();
-    connect(m_link.get(), &Comm1::OnReceiveData, this, &MainWindow::Comm1ReceiveData);
+    m_link = std::make_unique<SerialLink>();
+    connect(m_link.get(), &SerialLink::chunkReceived, this, &MainWindow::Comm1ReceiveData);
     m_serialControl = std::make_unique<SerialControl>(
         *m_link, SerialControl::Sources{[this] { m_import->loadBounds(); }, [this] { return currentCaseRecordNo(); },
                                         [this] { return m_store->settings().text(u"coma1"_s); }});
-    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, ToolBar1->ToolButton1, &QAction::setEnabled);
+    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
     connect(m_serialControl.get(), &SerialControl::failureReported, this,
             [this](const QString &text) { showMessage(this, text); });
     m_linkState = new QLabel(m_serialControl->stateText(), this);
     m_linkState->setObjectName(u"linkState"_s);
     statusBar()->addPermanentWidget(m_linkState);
     connect(m_serialControl.get(), &SerialControl::stateTextChanged, m_linkState, &QLabel::setText);
-    ToolBar1->ToolButton1->setEnabled(true);
-    ToolBar1->ToolButton7->setEnabled(true);
+    m_toolBar->startAction->setEnabled(true);
+    m_toolBar->stopAction->setEnabled(true);
 }
 
 QWidget *MainWindow::createPatientPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFixedHeight(80);
-    fillBackground(Panel1, QColor(176, 182, 230));
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(8, 5, 133, 69);
-    Image1->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
+    m_patientPanel = new QFrame(this);
+    m_patientPanel->setObjectName(u"Panel1"_s);
+    m_patientPanel->setFixedHeight(80);
+    fillBackground(m_patientPanel, QColor(176, 182, 230));
+    m_emblem = new QLabel(m_patientPanel);
+    m_emblem->setObjectName(u"Image1"_s);
+    m_emblem->setGeometry(8, 5, 133, 69);
+    m_emblem->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
     // The patient fields come with record editing; the examination date picker is set at first showing.
-    DateTimePicker1 = new QDateEdit(Panel1);
-    DateTimePicker1->setGeometry(775, 8, 105, 25);
-    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
-    DateTimePicker1->setCalendarPopup(true);
-    return Panel1;
+    m_examinationDate = new QDateEdit(m_patientPanel);
+    m_examinationDate->setGeometry(775, 8, 105, 25);
+    m_examinationDate->setDisplayFormat(u"yyyy-MM-dd"_s);
+    m_examinationDate->setCalendarPopup(true);
+    return m_patientPanel;
 }
 
 QWidget *MainWindow::createLeftPanel()
 {
-    Panel5 = new QWidget(this);
-    Panel5->setFixedWidth(497);
-    DBGrid1 = new DatasetGrid(m_store->histogramRows(),
+    m_resultsPanel = new QWidget(this);
+    m_resultsPanel->setFixedWidth(497);
+    m_resultSetGrid = new DatasetGrid(m_store->resultSets(),
                               {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
-                              Panel5);
-    DBGrid1->setObjectName(u"DBGrid1"_s);
-    DBGrid1->setFixedHeight(189);
-    Panel4 = new QFrame(Panel5);
-    Panel4->setObjectName(u"Panel4"_s);
-    Panel4->setFixedHeight(99);
-    Panel4->setFrameShape(QFrame::StyledPanel);
-    DBGrid2 = new DatasetGrid(m_store->resultItems(),
+                              m_resultsPanel);
+    m_resultSetGrid->setObjectName(u"DBGrid1"_s);
+    m_resultSetGrid->setFixedHeight(189);
+    m_resultEditPanel = new QFrame(m_resultsPanel);
+    m_resultEditPanel->setObjectName(u"Panel4"_s);
+    m_resultEditPanel->setFixedHeight(99);
+    m_resultEditPanel->setFrameShape(QFrame::StyledPanel);
+    m_resultItemGrid = new DatasetGrid(m_store->resultItems(),
                               {{u" "_s, u"name"_s, 55}, {u"项目名"_s, u"name1"_s, 0}, {u"结果"_s, u"jiegou"_s, 0},
                                {u"↑↓"_s, u"fx"_s, 0}, {u"单位"_s, u"danwei"_s, 0},
                                {u"正常值参考范围"_s, u"fanwei"_s, 120}, {u"hao"_s, u"hao"_s, 55}, {u"ID"_s, u"ID"_s, 0}},
-                              Panel5);
-    DBGrid2->setObjectName(u"DBGrid2"_s);
-    DBGrid2->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
+                              m_resultsPanel);
+    m_resultItemGrid->setObjectName(u"DBGrid2"_s);
+    m_resultItemGrid->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
                            "QHeaderView::section { background: rgb(64,128,128); color: white; font-size: 16px; }"_s);
-    auto *layout = new QVBoxLayout(Panel5);
+    auto *layout = new QVBoxLayout(m_resultsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(DBGrid1);
-    layout->addWidget(Panel4);
-    layout->addWidget(DBGrid2, 1);
-    return Panel5;
+    layout->addWidget(m_resultSetGrid);
+    layout->addWidget(m_resultEditPanel);
+    layout->addWidget(m_resultItemGrid, 1);
+    return m_resultsPanel;
 }
 
 QWidget *MainWindow::createChartColumn()
 {
-    Panel2 = new ChartColumn(this);
-    Panel2->setFixedWidth(432);
-    m_histograms = std::make_unique<HistogramActions>(*m_store, *Panel2, m_folder);
-    return Panel2;
+    m_chartColumn = new ChartColumn(this);
+    m_chartColumn->setFixedWidth(432);
+    m_histograms = std::make_unique<HistogramActions>(*m_store, *m_chartColumn, m_folder);
+    return m_chartColumn;
 }
 
 QWidget *MainWindow::createPages()
 {
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(u"PageControl1"_s);
-    PageControl1->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
-    m_searchPage = new SearchPage(m_store->caseRecords(), PageControl1);
-    PageControl1->addTab(m_searchPage, u"病历表查询"_s);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(u"PageControl1"_s);
+    m_pages->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
+    m_searchPage = new SearchPage(m_store->caseRecords(), m_pages);
+    m_pages->addTab(m_searchPage, u"病历表查询"_s);
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
-        PageControl1->addTab(new QWidget(PageControl1), caption);
-    connect(m_searchPage->Button1, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button1Click(); }); });
-    return PageControl1;
+        m_pages->addTab(new QWidget(m_pages), caption);
+    connect(m_searchPage->searchButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { searchCaseRecords(); }); });
+    return m_pages;
 }
 
 void MainWindow::connectCommands()
 {
-    connect(ToolBar1->ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
-    connect(ToolBar1->ToolButton6, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
-    connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
-    connect(ToolBar1->ToolButton1, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
-    connect(ToolBar1->ToolButton7, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
+    connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(m_toolBar->settingsAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
+    connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
+    connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
+    connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
     // Commands whose screens are not part of this build yet stay visibly unavailable; Start and Stop
     // until the data store is attached.
-    for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
-                             ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
+    for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
+                             m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
         pending->setEnabled(false);
 }
 
@@ -225,31 +225,31 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // After the window is on screen, so the login appears in front of it.
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    QTimer::singleShot(0, this, [this] { startSession(); });
 }
 
-void MainWindow::FormShow()
+void MainWindow::startSession()
 {
-    for (int page = 1; page < PageControl1->count(); ++page)
-        PageControl1->setTabVisible(page, false);
+    for (int page = 1; page < m_pages->count(); ++page)
+        m_pages->setTabVisible(page, false);
     const QDate today = QDate::currentDate();
-    const QSignalBlocker noEdit(DateTimePicker1); // setting the picker is not an operator change
-    DateTimePicker1->setDate(today);
+    const QSignalBlocker noEdit(m_examinationDate); // setting the picker is not an operator change
+    m_examinationDate->setDate(today);
     m_searchPage->setRange(today.addDays(-3), today);
 
-    if (Form5 && Form5->exec() != QDialog::Accepted) {
+    if (m_loginWindow && m_loginWindow->exec() != QDialog::Accepted) {
         close();
         return;
     }
-    guarded(this, [this] { Button1Click(); });
+    guarded(this, [this] { searchCaseRecords(); });
 }
 
-void MainWindow::Button1Click()
+void MainWindow::searchCaseRecords()
 {
     Dataset &cases = m_store->caseRecords();
     applyCaseSearch(cases, m_searchPage->search());
     cases.open();
-    m_histograms->Act_up();
+    m_histograms->reloadAndDrawFirstResultSet();
 }
 
 void MainWindow::ToolButton1Click()
@@ -262,7 +262,7 @@ void MainWindow::ToolButton1Click()
 void MainWindow::ToolButton7Click()
 {
     m_serialControl->stop();
-    Image1->clear(); // stays empty until the application is started again
+    m_emblem->clear(); // stays empty until the application is started again
 }
 
 void MainWindow::ToolButton5Click()
@@ -272,14 +272,14 @@ void MainWindow::ToolButton5Click()
 
 void MainWindow::ToolButton6Click()
 {
-    if (Form1)
-        Form1->exec();
+    if (m_settingsDialog)
+        m_settingsDialog->exec();
 }
 
 void MainWindow::ToolButton9Click()
 {
-    if (Form6)
-        Form6->exec();
+    if (m_aboutBox)
+        m_aboutBox->exec();
 }
 
 void MainWindow::Comm1ReceiveData(const QByteArray &chunk)

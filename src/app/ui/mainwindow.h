@@ -14,18 +14,18 @@ namespace cbc {
 
 class AboutBox;
 class ChartColumn;
-class Comm1;
+class SerialLink;
 class HistogramActions;
 class DatasetGrid;
 class ImportDriver;
 class SqlResultStore;
 class StagedImport;
-struct StoredResultSet;
+struct ResultSet;
 class LoginWindow;
 class MainToolBar;
 class SearchPage;
 class SerialControl;
-class TDataModule4;
+class DataStore;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
 // delegate to the subsystems; the window itself holds no logic of its own.
@@ -38,16 +38,16 @@ public:
     ~MainWindow() override;
 
     // Start-up creates the data store, the login and the about box after this window.
-    void attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about);
+    void attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about);
 
-    MainToolBar *toolBar() const { return ToolBar1; }
+    MainToolBar *toolBar() const { return m_toolBar; }
     SearchPage *searchPage() const { return m_searchPage; }
-    QTabWidget *pages() const { return PageControl1; }
+    QTabWidget *pages() const { return m_pages; }
 
     // The first showing: hide the working pages, set the date pickers, log in, search.
-    void FormShow();
+    void startSession(); // FormShow
 
-    void Button1Click();     // search
+    void searchCaseRecords(); // Button1Click: search
     void ToolButton1Click(); // Start: open the serial port to the analyzer
     void ToolButton7Click(); // Stop: close it
     void ToolButton5Click(); // exit
@@ -74,33 +74,33 @@ private:
     QWidget *createPages();
     void connectCommands();
     void createImport();
-    void showResultSet(const StoredResultSet &resultSet);
+    void showResultSet(const ResultSet &resultSet);
     void createSerialLink();
     QString currentCaseRecordNo() const;
 
     DataFolder m_folder;
-    TDataModule4 *m_store = nullptr;
-    QDialog *Form1 = nullptr;      // settings dialog
-    LoginWindow *Form5 = nullptr;  // login window
-    AboutBox *Form6 = nullptr;     // about box
+    DataStore *m_store = nullptr;
+    QDialog *m_settingsDialog = nullptr; // Form1: settings dialog
+    LoginWindow *m_loginWindow = nullptr; // Form5: login window
+    AboutBox *m_aboutBox = nullptr; // Form6: about box
     bool m_shown = false;
 
-    MainToolBar *ToolBar1 = nullptr;
-    QFrame *Panel1 = nullptr;      // patient detail panel
-    QLabel *Image1 = nullptr;      // decorative picture of the patient panel
-    QDateEdit *DateTimePicker1 = nullptr; // examination date of the current case record
-    QWidget *Panel5 = nullptr;     // left panel: result sets, result edit boxes, result items
-    DatasetGrid *DBGrid1 = nullptr; // result-set list
-    QFrame *Panel4 = nullptr;      // result edit boxes
-    DatasetGrid *DBGrid2 = nullptr; // result grid
-    ChartColumn *Panel2 = nullptr; // chart column
+    MainToolBar *m_toolBar = nullptr; // ToolBar1
+    QFrame *m_patientPanel = nullptr; // Panel1: patient detail panel
+    QLabel *m_emblem = nullptr; // Image1: decorative picture of the patient panel
+    QDateEdit *m_examinationDate = nullptr; // DateTimePicker1: examination date of the current case record
+    QWidget *m_resultsPanel = nullptr; // Panel5: result-set list, result edit boxes, result items
+    DatasetGrid *m_resultSetGrid = nullptr; // DBGrid1: result-set list
+    QFrame *m_resultEditPanel = nullptr; // Panel4: result edit boxes
+    DatasetGrid *m_resultItemGrid = nullptr; // DBGrid2: result items
+    ChartColumn *m_chartColumn = nullptr; // Panel2
     std::unique_ptr<HistogramActions> m_histograms;
-    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *m_pages = nullptr; // PageControl1
     SearchPage *m_searchPage = nullptr;
     std::unique_ptr<SqlResultStore> m_resultStore;
     std::unique_ptr<StagedImport> m_import;
     std::unique_ptr<ImportDriver> m_importDriver;
-    std::unique_ptr<Comm1> m_link; // the serial component, Comm1
+    std::unique_ptr<SerialLink> m_link; // Comm1
     std::unique_ptr<SerialControl> m_serialControl;
     QLabel *m_linkState = nullptr; // the link's state in the status bar
 };

@@ -23,10 +23,10 @@ public:
     CaseSearch search() const;
     void setRange(const QDate &from, const QDate &to);
 
-    QDateEdit *DateTimePicker2; // start of the date range
-    QDateEdit *DateTimePicker3; // end of the date range
-    QPushButton *Button1;       // 查询
-    DatasetGrid *DBGrid3;       // the case-record list
+    QDateEdit *fromDate; // DateTimePicker2: start of the date range
+    QDateEdit *toDate; // DateTimePicker3: end of the date range
+    QPushButton *searchButton; // Button1: 查询
+    DatasetGrid *caseRecordGrid; // DBGrid3: the case-record list
 };
 
 } // namespace cbc

@@ -1,4 +1,4 @@
-#include "ui/searchpage.h"
+#include "records/ui/searchpage.h"
 
 #include "records/ui/datasetgrid.h"
 
@@ -33,43 +33,43 @@ SearchPage::SearchPage(Dataset &caseRecords, QWidget *parent)
     controls->setFixedHeight(60);
     auto *label = new QLabel(u"检查日期"_s, controls);
     label->move(16, 22);
-    DateTimePicker2 = datePicker(controls);
-    DateTimePicker2->move(74, 14);
+    fromDate = datePicker(controls);
+    fromDate->move(74, 14);
     auto *dash = new QFrame(controls);
     dash->setFrameShape(QFrame::HLine);
     dash->setGeometry(185, 24, 32, 8);
-    DateTimePicker3 = datePicker(controls);
-    DateTimePicker3->move(231, 14);
-    Button1 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), u"查询"_s, controls);
-    Button1->setGeometry(366, 8, 123, 43);
+    toDate = datePicker(controls);
+    toDate->move(231, 14);
+    searchButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), u"查询"_s, controls);
+    searchButton->setGeometry(366, 8, 123, 43);
 
-    DBGrid3 = new DatasetGrid(caseRecords,
+    caseRecordGrid = new DatasetGrid(caseRecords,
                               {{u"检验号"_s, u"PatientID"_s, 66}, {u"病历号"_s, u"blh"_s, 66},
                                {u"姓名"_s, u"name"_s, 66}, {u"性别"_s, u"sex"_s, 66},
                                {u"年龄"_s, u"age"_s, 66}, {u"床号"_s, u"chaoshenghao"_s, 66},
                                {u"科室"_s, u"keshi"_s, 66}, {u"医生"_s, u"jianchayisheng"_s, 66},
                                {u"检查日期"_s, u"date"_s, 80}, {u"样本类型"_s, u"yongyao"_s, 66}},
                               this);
-    DBGrid3->setObjectName(u"DBGrid3"_s);
+    caseRecordGrid->setObjectName(u"DBGrid3"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controls);
-    layout->addWidget(DBGrid3, 1);
+    layout->addWidget(caseRecordGrid, 1);
 }
 
 CaseSearch SearchPage::search() const
 {
     CaseSearch search;
-    search.from = DateTimePicker2->date();
-    search.to = DateTimePicker3->date();
+    search.from = fromDate->date();
+    search.to = toDate->date();
     return search;
 }
 
 void SearchPage::setRange(const QDate &from, const QDate &to)
 {
-    DateTimePicker2->setDate(from);
-    DateTimePicker3->setDate(to);
+    fromDate->setDate(from);
+    toDate->setDate(to);
 }
 
 } // namespace cbc
