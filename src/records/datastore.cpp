@@ -30,6 +30,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     , m_users(m_connectionName, u"mima"_s, u"ID"_s, u"select * from  mima"_s, this)
     , m_ranges(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
 {
+    m_caseRecords.setDayFields({u"date"_s});
     try {
         QSqlDatabase db = database();
         if (Schema::version(db) == 0)

@@ -26,3 +26,34 @@ bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resu
 }
 
 } // namespace cbc
+
+namespace cbc {
+
+namespace {
+
+QString currentKey(const Dataset &dataset, const QString &field)
+{
+    return dataset.isOpen() ? dataset.text(field) : QString();
+}
+
+} // namespace
+
+void listResultSetsOfCurrentCase(DataStore &store)
+{
+    Dataset &sets = store.resultSets();
+    sets.setStatement(u"select * from shuju where hao=:hao"_s);
+    sets.setParameter(u"hao"_s, currentKey(store.caseRecords(), u"no"_s));
+    sets.open();
+}
+
+void listItemsOfCurrentResultSet(DataStore &store, ItemOrder order)
+{
+    Dataset &items = store.resultItems();
+    items.setStatement(u"select * from bl_suju where hao=:hao"_s);
+    if (order == ItemOrder::Stored)
+        items.addLine(u" order by \"ID\""_s);
+    items.setParameter(u"hao"_s, currentKey(store.resultSets(), u"id"_s));
+    items.open();
+}
+
+} // namespace cbc

@@ -12,3 +12,14 @@ class DataStore;
 bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resultSetId);
 
 } // namespace cbc
+
+namespace cbc {
+
+enum class ItemOrder { Database, Stored };
+
+// The result-set list over the current case record (none current: no result set).
+void listResultSetsOfCurrentCase(DataStore &store);
+// The result items of the current result set, in the database's order or in the order stored.
+void listItemsOfCurrentResultSet(DataStore &store, ItemOrder order);
+
+} // namespace cbc

@@ -15,6 +15,8 @@
 #include "ui/loginwindow.h"
 #include "ui/maintoolbar.h"
 #include "ui/pictures.h"
+#include "ui/reportcommand.h"
+#include "report/ui/reportpreview.h"
 #include "records/ui/searchpage.h"
 
 #include <QAction>
@@ -83,6 +85,7 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImport();
     createSerialLink();
+    m_toolBar->printPreviewAction->setEnabled(true);
 }
 
 QString MainWindow::currentCaseRecordNo() const
@@ -211,8 +214,9 @@ void MainWindow::connectCommands()
     connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
     connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
     connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
-    // Commands whose screens are not part of this build yet stay visibly unavailable; Start and Stop
-    // until the data store is attached.
+    connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
+    // Commands whose screens are not part of this build yet stay visibly unavailable; Start, Stop and
+    // the print preview until the data store is attached.
     for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
                              m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
         pending->setEnabled(false);
@@ -274,6 +278,12 @@ void MainWindow::ToolButton6Click()
 {
     if (m_settingsDialog)
         m_settingsDialog->exec();
+}
+
+void MainWindow::ToolButton8Click()
+{
+    const std::unique_ptr<ReportPreview> preview = prepareReportPreview(this, *m_chartColumn, *m_store, m_folder);
+    showReportPreview(*preview);
 }
 
 void MainWindow::ToolButton9Click()
