@@ -47,6 +47,20 @@ private slots:
         QVERIFY(catcher.texts().isEmpty());
     }
 
+    void openingTheUserListKeepsTheTypedName()
+    {
+        m_login->userName->setEditText(u"adm"_s);
+        m_login->fillUserNames();
+        QCOMPARE(m_login->userName->count(), 2);
+        QCOMPARE(m_login->userName->currentText(), u"adm"_s);
+    }
+
+    void passwordShowsStars()
+    {
+        m_login->password->setText(u"abc"_s);
+        QCOMPARE(m_login->password->displayText(), u"***"_s);
+    }
+
     void refusalEmptiesBothInputs_data()
     {
         QTest::addColumn<QString>("name");

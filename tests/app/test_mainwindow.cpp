@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -51,12 +53,31 @@ private slots:
         for (int i = 1; i < 6; ++i)
             QVERIFY(!pages->isTabVisible(i));
         QCOMPARE(pages->tabText(0), u"病历表查询"_s);
-        QCOMPARE(window.searchPage()->fromDate->date(), today.addDays(-3));
-        QCOMPARE(window.searchPage()->toDate->date(), today);
+        QCOMPARE(window.searchPage()->fromPicker->date(), today.addDays(-3));
+        QCOMPARE(window.searchPage()->toPicker->date(), today);
         QVERIFY(cases.isOpen());
         QCOMPARE(cases.rowCount(), 2);
-        QCOMPARE(window.searchPage()->caseRecordGrid->model()->rowCount(), 2);
+        QCOMPARE(window.searchPage()->caseRecordList->model()->rowCount(), 2);
         QVERIFY(!cases.text(u"no"_s).isEmpty()); // a case record is current
+    }
+
+    void onlyTheSearchPageCanBeChosenAndHoldsTheFocus()
+    {
+        TempStore t;
+        cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.startSession();
+        QCOMPARE(QApplication::focusWidget(), window.searchPage()->fromPicker);
+        QTabWidget *pages = window.pages();
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!pages->isTabEnabled(i));
+        pages->setCurrentIndex(3);
+        QCOMPARE(pages->currentIndex(), 0);
+        pages->tabBar()->setFocus();
+        QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+        QCOMPARE(pages->currentIndex(), 0);
     }
 
     void emptyRangeLeavesTheListEmpty()

@@ -10,12 +10,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace {
+
+// Every typed character of the password shows as "*", whatever the platform style draws.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 void UserNameBox::showPopup()
 {
@@ -85,7 +103,9 @@ QWidget *LoginWindow::createInputBand()
     userName->setFixedSize(220, 28);
     password = new QLineEdit(frame);
     password->setEchoMode(QLineEdit::Password);
-    password->setStyleSheet(u"lineedit-password-character: 42;"_s);
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(password);
+    password->setStyle(stars);
     password->setFixedSize(220, 28);
     password->installEventFilter(this);
     okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"确定"_s, frame);
@@ -134,8 +154,10 @@ void LoginWindow::fillUserNames()
 {
     try {
         const QStringList names = UserAccounts(m_store).names();
+        const QString typed = userName->currentText(); // refilling the list must not replace it
         userName->clear();
         userName->addItems(names);
+        userName->setEditText(typed);
     } catch (...) {
         showMessage(this, u"数据库错误"_s);
     }

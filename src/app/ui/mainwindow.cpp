@@ -10,6 +10,10 @@
 #include "records/datastore.h"
 #include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
+#include "records/ui/patientpanel.h"
+#include "records/ui/recordviews.h"
+#include "records/ui/resulteditstrip.h"
+#include "records/ui/searchpage.h"
 #include "ui/aboutbox.h"
 #include "ui/guard.h"
 #include "ui/loginwindow.h"
@@ -17,13 +21,13 @@
 #include "ui/pictures.h"
 #include "ui/reportcommand.h"
 #include "report/ui/reportpreview.h"
-#include "records/ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -35,17 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-namespace {
-
-void fillBackground(QWidget *widget, const QColor &colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
-} // namespace
 
 MainWindow::~MainWindow() = default;
 
@@ -74,7 +67,9 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(createPatientPanel());
+    m_records = new RecordViews(*m_store, this);
+    m_records->patientPanel->picture->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
+    column->addWidget(m_records->patientPanel);
     auto *regions = new QHBoxLayout;
     regions->setSpacing(2);
     regions->addWidget(createLeftPanel());
@@ -85,6 +80,7 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImport();
     createSerialLink();
+    connectRecordViews();
     m_toolBar->printPreviewAction->setEnabled(true);
 }
 
@@ -137,52 +133,45 @@ void MainWindow::createSerialLink()
     m_toolBar->stopAction->setEnabled(true);
 }
 
-QWidget *MainWindow::createPatientPanel()
-{
-    m_patientPanel = new QFrame(this);
-    m_patientPanel->setObjectName(u"Panel1"_s);
-    m_patientPanel->setFixedHeight(80);
-    fillBackground(m_patientPanel, QColor(176, 182, 230));
-    m_emblem = new QLabel(m_patientPanel);
-    m_emblem->setObjectName(u"Image1"_s);
-    m_emblem->setGeometry(8, 5, 133, 69);
-    m_emblem->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
-    // The patient fields come with record editing; the examination date picker is set at first showing.
-    m_examinationDate = new QDateEdit(m_patientPanel);
-    m_examinationDate->setGeometry(775, 8, 105, 25);
-    m_examinationDate->setDisplayFormat(u"yyyy-MM-dd"_s);
-    m_examinationDate->setCalendarPopup(true);
-    return m_patientPanel;
-}
-
 QWidget *MainWindow::createLeftPanel()
 {
     m_resultsPanel = new QWidget(this);
     m_resultsPanel->setFixedWidth(497);
-    m_resultSetGrid = new DatasetGrid(m_store->resultSets(),
-                              {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
-                              m_resultsPanel);
-    m_resultSetGrid->setObjectName(u"DBGrid1"_s);
-    m_resultSetGrid->setFixedHeight(189);
-    m_resultEditPanel = new QFrame(m_resultsPanel);
-    m_resultEditPanel->setObjectName(u"Panel4"_s);
-    m_resultEditPanel->setFixedHeight(99);
-    m_resultEditPanel->setFrameShape(QFrame::StyledPanel);
-    m_resultItemGrid = new DatasetGrid(m_store->resultItems(),
-                              {{u" "_s, u"name"_s, 55}, {u"项目名"_s, u"name1"_s, 0}, {u"结果"_s, u"jiegou"_s, 0},
-                               {u"↑↓"_s, u"fx"_s, 0}, {u"单位"_s, u"danwei"_s, 0},
-                               {u"正常值参考范围"_s, u"fanwei"_s, 120}, {u"hao"_s, u"hao"_s, 55}, {u"ID"_s, u"ID"_s, 0}},
-                              m_resultsPanel);
-    m_resultItemGrid->setObjectName(u"DBGrid2"_s);
-    m_resultItemGrid->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
-                           "QHeaderView::section { background: rgb(64,128,128); color: white; font-size: 16px; }"_s);
     auto *layout = new QVBoxLayout(m_resultsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_resultSetGrid);
-    layout->addWidget(m_resultEditPanel);
-    layout->addWidget(m_resultItemGrid, 1);
+    layout->addWidget(m_records->resultSetList);
+    layout->addWidget(m_records->resultEditStrip);
+    layout->addWidget(m_records->resultGrid, 1);
     return m_resultsPanel;
+}
+
+void MainWindow::connectRecordViews()
+{
+    connect(m_records, &RecordViews::failed, this, [this](const QString &text) {
+        QMessageBox::critical(this, windowTitle(), text);
+    });
+    connect(m_records, &RecordViews::searched, this, [this] { guarded(this, [this] { m_histograms->reloadAndDrawFirstResultSet(); }); });
+    connect(m_records, &RecordViews::caseRecordLoaded, this,
+            [this] { guarded(this, [this] { drawAfterCaseRecordClick(); }); });
+    connect(m_records, &RecordViews::resultSetLoaded, this,
+            [this] { guarded(this, [this] { drawAfterResultSetClick(); }); });
+    connect(m_records, &RecordViews::canCreateCaseRecordChanged, m_toolBar->newCaseRecordAction, &QAction::setEnabled);
+    for (QAction *command : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction})
+        command->setEnabled(true);
+}
+
+void MainWindow::drawAfterCaseRecordClick()
+{
+    m_chartColumn->clearSeries();
+    m_histograms->drawHistograms();
+}
+
+void MainWindow::drawAfterResultSetClick()
+{
+    m_chartColumn->clearSeries();
+    m_histograms->saveHistogramTexts(); // a missing temp folder stops here: the charts stay cleared
+    m_histograms->drawHistograms();
 }
 
 QWidget *MainWindow::createChartColumn()
@@ -198,25 +187,31 @@ QWidget *MainWindow::createPages()
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(u"PageControl1"_s);
     m_pages->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
-    m_searchPage = new SearchPage(m_store->caseRecords(), m_pages);
+    m_searchPage = m_records->searchPage;
     m_pages->addTab(m_searchPage, u"病历表查询"_s);
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
         m_pages->addTab(new QWidget(m_pages), caption);
-    connect(m_searchPage->searchButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { searchCaseRecords(); }); });
+    // Only the search page can ever be shown, whatever key reaches the tab bar.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page != 0)
+            m_pages->setCurrentIndex(0);
+    });
     return m_pages;
 }
 
 void MainWindow::connectCommands()
 {
     connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(m_toolBar->newCaseRecordAction, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(m_toolBar->saveAction, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(m_toolBar->deleteCaseRecordAction, &QAction::triggered, this, [this] { ToolButton4Click(); });
     connect(m_toolBar->settingsAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
     connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
     connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
     connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
     connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
-    // Commands whose screens are not part of this build yet stay visibly unavailable; Start, Stop and
-    // the print preview until the data store is attached.
+    // Unavailable until the data store is attached.
     for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
                              m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
         pending->setEnabled(false);
@@ -234,11 +229,14 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::startSession()
 {
-    for (int page = 1; page < m_pages->count(); ++page)
+    for (int page = 1; page < m_pages->count(); ++page) {
         m_pages->setTabVisible(page, false);
+        m_pages->setTabEnabled(page, false); // nor reachable from the keyboard
+    }
     const QDate today = QDate::currentDate();
-    const QSignalBlocker noEdit(m_examinationDate); // setting the picker is not an operator change
-    m_examinationDate->setDate(today);
+    QDateEdit *examinationDate = m_records->patientPanel->datePicker;
+    const QSignalBlocker noEdit(examinationDate); // setting the picker is not an operator change
+    examinationDate->setDate(today);
     m_searchPage->setRange(today.addDays(-3), today);
 
     if (m_loginWindow && m_loginWindow->exec() != QDialog::Accepted) {
@@ -246,14 +244,27 @@ void MainWindow::startSession()
         return;
     }
     guarded(this, [this] { searchCaseRecords(); });
+    m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::searchCaseRecords()
 {
-    Dataset &cases = m_store->caseRecords();
-    applyCaseSearch(cases, m_searchPage->search());
-    cases.open();
-    m_histograms->reloadAndDrawFirstResultSet();
+    m_records->search();
+}
+
+void MainWindow::ToolButton2Click()
+{
+    m_records->newCaseRecord();
+}
+
+void MainWindow::ToolButton3Click()
+{
+    m_records->save();
+}
+
+void MainWindow::ToolButton4Click()
+{
+    m_records->deleteCaseRecord();
 }
 
 void MainWindow::ToolButton1Click()
@@ -266,7 +277,7 @@ void MainWindow::ToolButton1Click()
 void MainWindow::ToolButton7Click()
 {
     m_serialControl->stop();
-    m_emblem->clear(); // stays empty until the application is started again
+    m_records->patientPanel->picture->clear(); // stays empty until the application is started again
 }
 
 void MainWindow::ToolButton5Click()

@@ -23,6 +23,7 @@ class StagedImport;
 struct ResultSet;
 class LoginWindow;
 class MainToolBar;
+class RecordViews;
 class SearchPage;
 class SerialControl;
 class DataStore;
@@ -47,7 +48,12 @@ public:
     // The first showing: hide the working pages, set the date pickers, log in, search.
     void startSession(); // FormShow
 
+    RecordViews *recordViews() const { return m_records; }
+
     void searchCaseRecords(); // Button1Click: search
+    void ToolButton2Click(); // 新建病历
+    void ToolButton3Click(); // 保存
+    void ToolButton4Click(); // 删除 the case record
     void ToolButton1Click(); // Start: open the serial port to the analyzer
     void ToolButton7Click(); // Stop: close it
     void ToolButton5Click(); // exit
@@ -69,7 +75,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *createPatientPanel();
+    void connectRecordViews();
+    void drawAfterCaseRecordClick();
+    void drawAfterResultSetClick();
     QWidget *createLeftPanel();
     QWidget *createChartColumn();
     QWidget *createPages();
@@ -87,13 +95,8 @@ private:
     bool m_shown = false;
 
     MainToolBar *m_toolBar = nullptr; // ToolBar1
-    QFrame *m_patientPanel = nullptr; // Panel1: patient detail panel
-    QLabel *m_emblem = nullptr; // Image1: decorative picture of the patient panel
-    QDateEdit *m_examinationDate = nullptr; // DateTimePicker1: examination date of the current case record
+    RecordViews *m_records = nullptr; // the patient panel, the lists and the search page
     QWidget *m_resultsPanel = nullptr; // Panel5: result-set list, result edit boxes, result items
-    DatasetGrid *m_resultSetGrid = nullptr; // DBGrid1: result-set list
-    QFrame *m_resultEditPanel = nullptr; // Panel4: result edit boxes
-    DatasetGrid *m_resultItemGrid = nullptr; // DBGrid2: result items
     ChartColumn *m_chartColumn = nullptr; // Panel2
     std::unique_ptr<HistogramActions> m_histograms;
     QTabWidget *m_pages = nullptr; // PageControl1
