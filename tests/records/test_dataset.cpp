@@ -359,7 +359,7 @@ private slots:
     void heldRowsKeepEveryValue()
     {
         TempStore t;
-        Dataset &sets = t.store->histogramRows();
+        Dataset &sets = t.store->resultSets();
         QSqlQuery q(t.store->database());
         QVERIFY(q.exec(u"INSERT INTO shuju (hao, \"RBC\", id2, riqi) VALUES ('12', 'a\\0b\u00ff', '', NULL)"_s));
         QVERIFY(q.exec(u"INSERT INTO reportname (hospital, icon) VALUES ('h', x'00ff10')"_s));

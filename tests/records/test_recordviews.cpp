@@ -1,6 +1,6 @@
 #include "caserecords.h"
 #include "messageboxcatcher.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/dayformat.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
@@ -123,8 +123,8 @@ private slots:
         }
         QCOMPARE(setLoaded.count(), 1);
         QCOMPARE(s.listed(s.views->resultGrid, 0), caserecords::catalogueCodes()); // WBC to "P-LCR ", as stored
-        QCOMPARE(s.t.store->resultItems().text(u"hao"_s), s.t.store->histogramRows().text(u"id"_s));
-        QCOMPARE(s.t.store->histogramRows().text(u"id2"_s), onTitleRow ? u"0001"_s : u"0002"_s);
+        QCOMPARE(s.t.store->resultItems().text(u"hao"_s), s.t.store->resultSets().text(u"id"_s));
+        QCOMPARE(s.t.store->resultSets().text(u"id2"_s), onTitleRow ? u"0001"_s : u"0002"_s);
     }
 
     void keyboardMovesOnlyTheCurrentRow()
