@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 #include "tempstore.h"
 
 #include <QImage>
