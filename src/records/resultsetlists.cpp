@@ -1,6 +1,7 @@
 #include "records/resultsetlists.h"
 
 #include "records/datastore.h"
+#include "records/schema.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,22 +14,23 @@ QString currentKey(const Dataset &dataset, const QString &field)
     return dataset.isOpen() ? dataset.text(field) : QString();
 }
 
+// The rows of one table that belong to the row named by hao, in the order they were stored.
+void listRowsOf(Dataset &list, const QString &table, const QString &idColumn, const QString &hao)
+{
+    list.setStatement(u"select * from %1 where hao=:hao"_s.arg(table));
+    list.addLine(u" order by %1"_s.arg(Schema::quote(idColumn)));
+    list.setParameter(u"hao"_s, hao);
+    list.open();
+}
+
 void listResultSetsOf(DataStore &store, const QString &recordNo)
 {
-    Dataset &sets = store.resultSets();
-    sets.setStatement(u"select * from shuju where hao=:hao"_s);
-    sets.addLine(u" order by id"_s);
-    sets.setParameter(u"hao"_s, recordNo);
-    sets.open();
+    listRowsOf(store.resultSets(), u"shuju"_s, u"id"_s, recordNo);
 }
 
 void listItemsOf(DataStore &store, const QString &resultSetId)
 {
-    Dataset &items = store.resultItems();
-    items.setStatement(u"select * from bl_suju where hao=:hao"_s);
-    items.addLine(u" order by \"ID\""_s);
-    items.setParameter(u"hao"_s, resultSetId);
-    items.open();
+    listRowsOf(store.resultItems(), u"bl_suju"_s, u"ID"_s, resultSetId);
 }
 
 } // namespace
