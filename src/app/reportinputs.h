@@ -24,7 +24,8 @@ void ensureChartPictureFolder(const DataFolder &folder);
 // the settings row, the result items in the order the result grid shows them (none when that dataset
 // is closed, as right after a result set was deleted), the chart pictures p1-p3 read from the data
 // folder, and today as the report date. Throws cbc::Error naming a picture that cannot be read.
+// The pictures are read once, before the layout, rather than before every object is drawn.
 ReportData collectReportData(const Dataset &caseRecords, const Dataset &settings, const Dataset &resultItems,
-                             const DataFolder &folder);
+                             const DataFolder &folder); // frxReport1BeforePrint
 
 } // namespace cbc
