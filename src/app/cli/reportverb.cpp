@@ -91,7 +91,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     if (!loaded.notice.isEmpty())
         out << loaded.notice << u'\n';
     const ReportSource report(loaded.layout,
-                              collectReportData(cases, store.settings(), store.resultItems(), folder));
+                              collectReportData(store, folder));
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);
     else if (output.format == u"rtf"_s)
