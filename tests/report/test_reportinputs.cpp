@@ -1,6 +1,6 @@
 #include "common/error.h"
 #include "records/recordediting.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 #include "tempstore.h"
 
 #include <QImage>
@@ -36,7 +36,7 @@ class TestReportInputs : public QObject
         cbc::Dataset &items() { return t.store->resultItems(); }
         cbc::ReportData collect()
         {
-            return cbc::collectReportData(cases(), t.store->settings(), items(), folder);
+            return cbc::collectReportData(*t.store, folder);
         }
     };
 
@@ -75,6 +75,28 @@ private slots:
         QVERIFY(data.resultItems.isEmpty());
         QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
         QVERIFY(!rig.items().isOpen());
+    }
+
+    // Right after 新建病历 the lists still show the results of the case record selected before; they are
+    // not printed under the new patient's name.
+    void resultsOfAnotherCaseRecordAreLeftOut()
+    {
+        Rig rig;
+        QSqlQuery q = cbc::execSql(rig.t.store->database(), u"INSERT INTO shuju (hao) VALUES ('1') RETURNING id"_s);
+        q.next();
+        const QString setId = q.value(0).toString();
+        q.finish();
+        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
+        cbc::RecordEditing editing(*rig.t.store);
+        editing.caseRecordClicked();
+        QCOMPARE(rig.collect().resultItems.size(), 2);
+
+        editing.newCaseRecord(QDate::currentDate());
+        QCOMPARE(rig.items().rowCount(), 2); // still listed
+        const cbc::ReportData data = rig.collect();
+        QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"2"_s);
+        QVERIFY(data.resultItems.isEmpty());
+        QVERIFY(data.pictures.isEmpty());
     }
 
     void noCurrentCaseRecord()
