@@ -9,6 +9,7 @@
 #include "ui/guard.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/pictures.h"
 #include "ui/theme.h"
 #include "ui/translations.h"
 
@@ -54,6 +55,9 @@ int runWorkstation(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"血常规"_s);
+    QApplication::setWindowIcon(pictures::applicationIcon());
+    // The menu entry's file name: lets the desktop match the windows to the entry and its icon.
+    QGuiApplication::setDesktopFileName(u"cbcdesk"_s);
     applyLightTheme(app);
     installChineseTranslations(app);
 
