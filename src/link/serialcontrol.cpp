@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "link/comm1.h"
+#include "link/portaccess.h"
 
 #include <exception>
 
@@ -51,16 +52,22 @@ QString SerialControl::start()
         m_failedPort.clear();
         m_link.StartComm();
     } catch (const Error &e) {
-        m_lastError = e.text();
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        return refuseStart(e.text());
     } catch (const std::exception &e) {
-        m_lastError = QString::fromUtf8(e.what());
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        return refuseStart(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
+    m_lastAdvice.clear();
     return {};
+}
+
+QString SerialControl::refuseStart(const QString &reason)
+{
+    m_lastError = reason;
+    // A port the system refuses the user is the one failure the operator can mend; say how.
+    m_lastAdvice = portAccessAdvice(m_link.commName());
+    emit stateTextChanged(stateText());
+    return m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice;
 }
 
 void SerialControl::stop()

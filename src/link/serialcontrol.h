@@ -29,7 +29,8 @@ public:
     SerialControl(Comm1 &link, Sources sources, QObject *parent = nullptr);
 
     // Start: loads the bounds, checks for a current case record and opens the port. Returns what
-    // to tell the operator, or the empty text when the port is open. Errors of loadBounds pass on.
+    // to tell the operator, or the empty text when the port is open. When the system refuses the
+    // user the port, "通讯端口错误" is followed by how to grant it. Errors of loadBounds pass on.
     QString start();
     // Stop: closes the port when it is open. An import in progress goes on.
     void stop();
@@ -40,6 +41,9 @@ public:
     // Why the last Start failed or the device failed, in the driver's words; for logs and the
     // command line, not for the message box.
     QString lastError() const { return m_lastError; }
+    // How the operator can mend the last failed Start (the user lacks the right to open the port);
+    // empty when there is nothing the operator can do.
+    QString lastAdvice() const { return m_lastAdvice; }
 
 signals:
     void startEnabledChanged(bool enabled);
@@ -49,10 +53,12 @@ signals:
 
 private:
     void onDeviceFailed(const QString &reason);
+    QString refuseStart(const QString &reason);
 
     Comm1 &m_link;
     Sources m_sources;
     QString m_lastError;
+    QString m_lastAdvice;
     QString m_failedPort; // the port that failed while open, until the next Start
 };
 

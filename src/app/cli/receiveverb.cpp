@@ -79,8 +79,10 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
 
     const StopSignals stopSignals;
     const QString refused = control.start();
-    if (!refused.isEmpty())
-        throw Error(u"%1：%2"_s.arg(refused, control.lastError()));
+    if (!refused.isEmpty()) {
+        const QString advice = control.lastAdvice().isEmpty() ? QString() : u"\n"_s + control.lastAdvice();
+        throw Error(u"%1：%2"_s.arg(refused.section(u'\n', 0, 0), control.lastError()) + advice);
+    }
     out << u"串口 %1 已打开，结果存入病历 %2\n"_s.arg(port, recordNo) << Qt::flush;
 
     int status = 0;
