@@ -11,7 +11,7 @@
 #include "ui/mainwindow.h"
 #include "ui/pictures.h"
 #include "ui/theme.h"
-#include "ui/translations.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
