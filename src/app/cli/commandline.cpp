@@ -61,7 +61,7 @@ QString usage()
                    u"      cbcdesk <命令> [选项]                             命令行操作\n\n命令：\n"_s;
     for (const Verb &verb : verbs())
         text += u"  %1  %2\n"_s.arg(verb.name, -9).arg(verb.summary);
-    text += u"\n每个命令的选项: cbcdesk <命令> --help\n"_s;
+    text += u"\n每个命令的选项：cbcdesk <命令> --help\n"_s;
     return text;
 }
 
