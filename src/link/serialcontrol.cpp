@@ -1,8 +1,8 @@
 #include "link/serialcontrol.h"
 
 #include "common/error.h"
-#include "link/comm1.h"
 #include "link/portaccess.h"
+#include "link/seriallink.h"
 
 #include <exception>
 
@@ -25,16 +25,16 @@ QString SerialControl::portErrorMessage()
     return u"通讯端口错误"_s;
 }
 
-SerialControl::SerialControl(Comm1 &link, Sources sources, QObject *parent)
+SerialControl::SerialControl(SerialLink &link, Sources sources, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_sources(std::move(sources))
 {
-    connect(&m_link, &Comm1::stateChanged, this, [this](bool open) {
+    connect(&m_link, &SerialLink::stateChanged, this, [this](bool open) {
         emit startEnabledChanged(!open);
         emit stateTextChanged(stateText());
     });
-    connect(&m_link, &Comm1::deviceFailed, this, &SerialControl::onDeviceFailed);
+    connect(&m_link, &SerialLink::deviceFailed, this, &SerialControl::onDeviceFailed);
 }
 
 QString SerialControl::start()
@@ -46,11 +46,11 @@ QString SerialControl::start()
         return noCaseRecordMessage();
 
     try {
-        m_link.setCommName(m_sources.portName ? m_sources.portName() : QString());
+        m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
         m_link.setBaudRate(kBaudRate);
         m_link.setByteSize(kByteSize);
         m_failedPort.clear();
-        m_link.StartComm();
+        m_link.open();
     } catch (const Error &e) {
         return refuseStart(e.text());
     } catch (const std::exception &e) {
@@ -65,14 +65,14 @@ QString SerialControl::refuseStart(const QString &reason)
 {
     m_lastError = reason;
     // A port the system refuses the user is the one failure the operator can mend; say how.
-    m_lastAdvice = portAccessAdvice(m_link.commName());
+    m_lastAdvice = portAccessAdvice(m_link.portName());
     emit stateTextChanged(stateText());
     return m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice;
 }
 
 void SerialControl::stop()
 {
-    m_link.StopComm();
+    m_link.close();
     // Stop enables Start whether or not the port was open.
     emit startEnabledChanged(true);
     emit stateTextChanged(stateText());
@@ -95,7 +95,7 @@ QString SerialControl::stateText() const
 void SerialControl::onDeviceFailed(const QString &reason)
 {
     m_lastError = reason;
-    m_failedPort = m_link.commName();
+    m_failedPort = m_link.portName();
     emit stateTextChanged(stateText());
     emit failureReported(portErrorMessage());
 }

@@ -1,9 +1,9 @@
 // Start on a port the system refuses the user: the operator is told, below "通讯端口错误", that the
 // user has no right to the port and how to grant it. Root may open any device whatever its mode, so
 // when the test runs as root, Start runs in a child process as the user nobody.
-#include "link/comm1.h"
 #include "link/portaccess.h"
 #include "link/serialcontrol.h"
+#include "link/seriallink.h"
 #include "pty.h"
 
 #include <QFile>
@@ -25,7 +25,7 @@ constexpr char kStartOption[] = "--start-on";
 // The child's part: Start on the port as the window gives it, and print what the operator is told.
 int startOnce(const QString &port)
 {
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     cbc::SerialControl control(link, {{}, [] { return u"7"_s; }, [port] { return port; }});
     const QString told = control.start();
     QFile out;
