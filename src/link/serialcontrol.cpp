@@ -37,13 +37,13 @@ SerialControl::SerialControl(SerialLink &link, Sources sources, QObject *parent)
     connect(&m_link, &SerialLink::deviceFailed, this, &SerialControl::onDeviceFailed);
 }
 
-QString SerialControl::start()
+void SerialControl::start()
 {
     if (m_sources.loadBounds)
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        return noCaseRecordMessage();
+        throw Error(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -52,22 +52,21 @@ QString SerialControl::start()
         m_failedPort.clear();
         m_link.open();
     } catch (const Error &e) {
-        return refuseStart(e.text());
+        refuse(e.text());
     } catch (const std::exception &e) {
-        return refuseStart(QString::fromUtf8(e.what()));
+        refuse(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
     m_lastAdvice.clear();
-    return {};
 }
 
-QString SerialControl::refuseStart(const QString &reason)
+void SerialControl::refuse(const QString &reason)
 {
     m_lastError = reason;
     // A port the system refuses the user is the one failure the operator can mend; say how.
     m_lastAdvice = portAccessAdvice(m_link.portName());
     emit stateTextChanged(stateText());
-    return m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice;
+    throw Error(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
 }
 
 void SerialControl::stop()

@@ -1,6 +1,7 @@
 // Start on a port the system refuses the user: the operator is told, below "通讯端口错误", that the
 // user has no right to the port and how to grant it. Root may open any device whatever its mode, so
 // when the test runs as root, Start runs in a child process as the user nobody.
+#include "common/error.h"
 #include "link/portaccess.h"
 #include "link/serialcontrol.h"
 #include "link/seriallink.h"
@@ -27,7 +28,12 @@ int startOnce(const QString &port)
 {
     cbc::SerialLink link;
     cbc::SerialControl control(link, {{}, [] { return u"7"_s; }, [port] { return port; }});
-    const QString told = control.start();
+    QString told;
+    try {
+        control.start();
+    } catch (const cbc::Error &refusal) {
+        told = refusal.text();
+    }
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;

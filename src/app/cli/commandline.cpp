@@ -1,11 +1,11 @@
-#include "cli/commandline.h"
+#include "app/cli/commandline.h"
 
-#include "cli/verb.h"
-#include "cli/verbhelp.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbhelp.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "startup.h"
-#include "translations.h"
+#include "app/startup.h"
+#include "app/translations.h"
 
 #include <QCoreApplication>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "cli/verbhelp.h"
+#include "app/cli/verbhelp.h"
 
 #include <QCoreApplication>
 
