@@ -43,7 +43,7 @@ void SerialControl::start()
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        throw Error(noCaseRecordMessage());
+        throw StartRefusal(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -66,7 +66,7 @@ void SerialControl::refuse(const QString &reason)
     // A port the system refuses the user is the one failure the operator can mend; say how.
     m_lastAdvice = portAccessAdvice(m_link.portName());
     emit stateTextChanged(stateText());
-    throw Error(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
+    throw StartRefusal(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
 }
 
 void SerialControl::stop()

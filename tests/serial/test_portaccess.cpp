@@ -1,7 +1,6 @@
 // Start on a port the system refuses the user: the operator is told, below "通讯端口错误", that the
 // user has no right to the port and how to grant it. Root may open any device whatever its mode, so
 // when the test runs as root, Start runs in a child process as the user nobody.
-#include "common/error.h"
 #include "link/portaccess.h"
 #include "link/serialcontrol.h"
 #include "link/seriallink.h"
@@ -31,7 +30,7 @@ int startOnce(const QString &port)
     QString told;
     try {
         control.start();
-    } catch (const cbc::Error &refusal) {
+    } catch (const cbc::StartRefusal &refusal) {
         told = refusal.text();
     }
     QFile out;
