@@ -23,6 +23,7 @@ QString newConnectionName()
 TDataModule4::TDataModule4(const ConnectionSpec &spec, QObject *parent)
     : QObject(parent)
     , m_connectionName(openConnection(spec, newConnectionName(), false))
+    , m_history(m_connectionName)
     , ADOQuery1(m_connectionName, u"x"_s, u"no"_s, u"select * from x"_s, this)
     , ADOQuery2(m_connectionName, u"shuju"_s, u"id"_s, u"select * from shuju"_s, this)
     , ADOQuery3(m_connectionName, u"bl_suju"_s, u"ID"_s, u"select * from bl_suju"_s, this)
@@ -31,6 +32,8 @@ TDataModule4::TDataModule4(const ConnectionSpec &spec, QObject *parent)
     , ADO_mb(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
 {
     ADOQuery1.setDayFields({u"date"_s});
+    for (Dataset *dataset : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADO_mb})
+        dataset->setHistory(&m_history);
     try {
         QSqlDatabase db = database();
         if (Schema::version(db) == 0)

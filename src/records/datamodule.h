@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/changehistory.h"
 #include "records/connection.h"
 #include "records/dataset.h"
 
@@ -35,8 +36,15 @@ public:
     // The analyzer's block marker prefix from the settings row.
     QString markerPrefix();
 
+    // Every change posted or deleted through the datasets is written here, naming the current user.
+    ChangeHistory &history() { return m_history; }
+    // The logged-in user; until a login, the operating-system account.
+    void setCurrentUser(const QString &user) { m_history.setUser(user); }
+    QString currentUser() const { return m_history.user(); }
+
 private:
     QString m_connectionName;
+    ChangeHistory m_history;
     Dataset ADOQuery1; // case records, table x
     Dataset ADOQuery2; // histogram rows, table shuju
     Dataset ADOQuery3; // result items, table bl_suju
