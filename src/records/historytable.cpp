@@ -67,10 +67,22 @@ QString fieldName(const QString &table, const QString &field)
     return fieldCaptions().value(table + u'.' + field, field);
 }
 
+// Control characters (histogram texts hold them) as their visible pictures, so a value stays on its line.
+QString visible(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+    }
+    return text;
+}
+
 QStringList lineOf(const HistoryEntry &entry)
 {
     return {entry.time,       entry.user,    changeName(entry.change), rowName(entry.table, entry.rowKey),
-            fieldName(entry.table, entry.field), entry.oldText, entry.newText};
+            fieldName(entry.table, entry.field), visible(entry.oldText), visible(entry.newText)};
 }
 
 } // namespace historytext
