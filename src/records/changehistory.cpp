@@ -95,14 +95,7 @@ QString ChangeHistory::historyText(const QString &table, const QString &field, c
 
 void ChangeHistory::recordInsert(const QString &table, const QString &keyField, const QSqlRecord &row) const
 {
-    QList<HistoryEntry> entries;
-    const QString key = keyText(row, keyField);
-    for (int i = 0; i < row.count(); ++i) {
-        const QString text = historyText(table, row.fieldName(i), row.value(i));
-        if (!text.isEmpty() || isKey(row.fieldName(i), keyField))
-            entries.append({{}, {}, table, key, row.fieldName(i), ChangeKind::Insert, {}, text});
-    }
-    write(entries);
+    recordWholeRow(table, keyField, row, ChangeKind::Insert);
 }
 
 void ChangeHistory::recordUpdate(const QString &table, const QString &keyField, const QSqlRecord &before,
@@ -128,12 +121,20 @@ void ChangeHistory::recordUpdate(const QString &table, const QString &keyField, 
 
 void ChangeHistory::recordDeletion(const QString &table, const QString &keyField, const QSqlRecord &row) const
 {
+    recordWholeRow(table, keyField, row, ChangeKind::Delete);
+}
+
+void ChangeHistory::recordWholeRow(const QString &table, const QString &keyField, const QSqlRecord &row,
+                                   ChangeKind change) const
+{
     QList<HistoryEntry> entries;
     const QString key = keyText(row, keyField);
     for (int i = 0; i < row.count(); ++i) {
         const QString text = historyText(table, row.fieldName(i), row.value(i));
-        if (!text.isEmpty() || isKey(row.fieldName(i), keyField))
-            entries.append({{}, {}, table, key, row.fieldName(i), ChangeKind::Delete, text, {}});
+        if (text.isEmpty() && !isKey(row.fieldName(i), keyField))
+            continue;
+        const bool added = change == ChangeKind::Insert;
+        entries.append({{}, {}, table, key, row.fieldName(i), change, added ? QString() : text, added ? text : QString()});
     }
     write(entries);
 }

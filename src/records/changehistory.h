@@ -63,6 +63,7 @@ public:
     static QString historyText(const QString &table, const QString &field, const QVariant &value);
 
 private:
+    void recordWholeRow(const QString &table, const QString &keyField, const QSqlRecord &row, ChangeKind change) const;
     void write(const QList<HistoryEntry> &entries) const;
     QList<HistoryEntry> read(const QString &where, const SqlBindings &bindings) const;
     QStringList keysOf(const QString &table, const QString &keyField, const QString &parentField,
