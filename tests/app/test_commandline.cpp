@@ -1,5 +1,5 @@
 #include "records/changehistory.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(run({u"init"_s, u"--data-dir"_s, root, u"--user"_s, u"admin"_s}, "Secret-1\n").status, 0);
         QString no;
         {
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
             // The verb that created the first user is named by the operating-system account.
             QCOMPARE(store.history().ofRow(u"mima"_s, u"1"_s).first().user, cbc::ChangeHistory::systemAccountUser());
             store.setCurrentUser(u"李医生"_s);

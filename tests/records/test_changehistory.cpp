@@ -1,6 +1,6 @@
 #include "common/error.h"
 #include "records/changehistory.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/recordediting.h"
 #include "records/sqlexec.h"
 #include "records/useraccounts.h"
@@ -245,7 +245,7 @@ private slots:
         cbc::execSql(t.store->database(), u"DROP TABLE cbcdesk_history"_s);
         cbc::execSql(t.store->database(), u"UPDATE cbcdesk_schema SET version = 1"_s);
         t.store.reset();
-        t.store = std::make_unique<cbc::TDataModule4>(t.connection());
+        t.store = std::make_unique<cbc::DataStore>(t.connection());
         QVERIFY(t.store->database().tables().contains(u"cbcdesk_history"_s));
         Dataset &settings = t.store->settings();
         settings.setValue(u"coma1"_s, u"COM3"_s);

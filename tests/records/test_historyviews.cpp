@@ -25,7 +25,7 @@ struct Views
     cbc::DatasetGrid resultGrid;
     cbc::HistoryViews history;
 
-    explicit Views(cbc::TDataModule4 &store)
+    explicit Views(cbc::DataStore &store)
         : caseRecordList(store.caseRecords(), {{u"姓名"_s, u"name"_s}}, &window)
         , resultGrid(store.resultItems(), {{u"项目名"_s, u"name1"_s}, {u"结果"_s, u"jiegou"_s}}, &window)
         , history(store, &caseRecordList, &resultGrid, &window)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analyzer/catalogue.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/recordediting.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
@@ -31,7 +31,7 @@ struct Fixture
         cbc::execSql(t.store->database(), u"INSERT INTO x (name, \"date\") VALUES ('王小明', :d)"_s, {{u":d"_s, kToday}});
         recordNo = scalar(u"SELECT max(no) FROM x"_s);
         cbc::SqlResultStore results(*t.store);
-        const qint64 id = results.insertHistogramRow(recordNo, u"rbc"_s, u"plt"_s, u"wbc"_s);
+        const qint64 id = results.insertResultSet(recordNo, u"rbc"_s, u"plt"_s, u"wbc"_s);
         QList<cbc::ResultItem> items;
         for (const cbc::CatalogueEntry &entry : cbc::catalogue())
             items.append({entry.code, entry.name, u"12.5"_s, entry.code == u"WBC"_s ? u"↑"_s : QString(), entry.unit,

@@ -1,7 +1,7 @@
 #include "cli/verb.h"
 #include "cli/verbsupport.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/historytable.h"
 #include "records/sqlexec.h"
 
@@ -22,7 +22,7 @@ void addHistoryOptions(QCommandLineParser &parser)
 int runHistory(const QCommandLineParser &parser, QTextStream &out)
 {
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     bool isNumber = false;
     const qlonglong no = parser.value(u"record"_s).toLongLong(&isNumber);
     if (!isNumber)

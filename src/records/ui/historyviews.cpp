@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "records/correcteditems.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/historytable.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/historydialog.h"
@@ -38,7 +38,7 @@ QString currentKey(Dataset &dataset)
 
 } // namespace
 
-HistoryViews::HistoryViews(TDataModule4 &store, DatasetGrid *caseRecordList, DatasetGrid *resultGrid, QWidget *parent)
+HistoryViews::HistoryViews(DataStore &store, DatasetGrid *caseRecordList, DatasetGrid *resultGrid, QWidget *parent)
     : QObject(parent)
     , caseRecordHistoryAction(addHistoryEntry(caseRecordList))
     , resultItemHistoryAction(addHistoryEntry(resultGrid))

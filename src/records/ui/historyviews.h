@@ -10,7 +10,7 @@ namespace cbc {
 
 class CorrectedItems;
 class DatasetGrid;
-class TDataModule4;
+class DataStore;
 
 // The history in the lists: "修改记录" in the menus of the case-record list and of the result
 // grid, and the mark on a corrected result item. Nothing else of the lists changes.
@@ -19,7 +19,7 @@ class HistoryViews : public QObject
     Q_OBJECT
 
 public:
-    HistoryViews(TDataModule4 &store, DatasetGrid *caseRecordList, DatasetGrid *resultGrid, QWidget *parent);
+    HistoryViews(DataStore &store, DatasetGrid *caseRecordList, DatasetGrid *resultGrid, QWidget *parent);
 
     QAction *caseRecordHistoryAction; // 修改记录 of the case-record list
     QAction *resultItemHistoryAction; // 修改记录 of the result grid
@@ -34,7 +34,7 @@ signals:
 private:
     void show(const std::function<void()> &opening);
 
-    TDataModule4 &m_store;
+    DataStore &m_store;
     QWidget *m_parent;
     CorrectedItems *m_correctedItems;
 };
