@@ -3,6 +3,7 @@
 #include "records/changehistory.h"
 #include "records/connection.h"
 #include "records/dataset.h"
+#include "records/schema.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -20,8 +21,9 @@ public:
     explicit DataStore(const ConnectionSpec &spec, QObject *parent = nullptr);
     ~DataStore() override;
 
-    // Creates a new database (schema, the 20 ranges, the settings row). Refuses an existing SQLite file.
-    static void createDatabase(const ConnectionSpec &spec);
+    // Creates a new database (schema, the reference ranges, the settings row). Refuses an existing
+    // database.
+    static void createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges);
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_connectionName; }
@@ -32,9 +34,6 @@ public:
     Dataset &settings() { return m_settings; }
     Dataset &users() { return m_users; }
     Dataset &ranges() { return m_ranges; }
-
-    // The analyzer's block marker prefix from the settings row.
-    QString markerPrefix();
 
     // Every change posted or deleted through the datasets is written here, naming the current user.
     ChangeHistory &history() { return m_history; }

@@ -4,7 +4,7 @@
 #include "records/datastore.h"
 #include "records/recordediting.h"
 #include "records/sqlexec.h"
-#include "records/sqlresultstore.h"
+#include "app/station/sqlresultstore.h"
 #include "tempstore.h"
 
 #include <QSqlQuery>

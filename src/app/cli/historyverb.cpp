@@ -1,5 +1,5 @@
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/historytable.h"
