@@ -3,6 +3,7 @@
 #include "analyzer/bounds.h"
 #include "analyzer/resultstore.h"
 #include "analyzer/transmission.h"
+#include "analyzer/transmissioncut.h"
 
 #include <QList>
 #include <QObject>
@@ -53,12 +54,9 @@ class StagedImport : public QObject
 public:
     explicit StagedImport(ImportSetup setup, QObject *parent = nullptr);
 
-    // Logs a received chunk. True when it completes a WBC marker, also one that began in the chunk
-    // before: a transmission is there to import.
-    bool receive(const QByteArray &chunk);
-    // A new transmission was recognised: an import still running is given up (its row removed, its
-    // text saved as a capture), and the next stage 0 starts afresh.
-    void restart();
+    // Logs a received chunk. Returns how many WBC markers it completes, also one that began in the
+    // chunk before: each is a transmission to import.
+    int receive(const QByteArray &chunk);
 
     // Runs stage 0 to 4. False when the import failed and has ended.
     bool runStage(int stage);
@@ -104,7 +102,9 @@ private:
     };
 
     void clearStageBuffers();
-    void locateTransmission();
+    void importEarlierTransmissions();
+    void takeTransmission(const MarkerList &markers, qsizetype index);
+    void checkOneSample() const;
     void endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog);
     QString saveCapture(const QByteArray &bytes) const;
     QString captureNote(qsizetype from, qsizetype to);
@@ -118,7 +118,6 @@ private:
     ReceivedText m_received;
     std::optional<Cut> m_cut;
     std::optional<StoredResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
-    qsizetype m_triggerAt = 0;                  // where the WBC marker of the last trigger begins
     QList<std::function<void()>> m_held;
 };
 

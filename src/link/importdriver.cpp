@@ -14,11 +14,35 @@ ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> tim
 // modal box lets further chunks and ticks in.
 void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
-    if (m_import.receive(chunk)) {
+    if (const int transmissions = m_import.receive(chunk)) {
+        // Stage 0 has cut the running import's transmission whole: its remaining stages run now, so
+        // that the new transmission does not push it out.
+        runRemainingStages();
         i7 = 0;
-        Timer1->start();
-        m_import.restart();
-        emit triggered();
+        // A full period from the new marker, so that the rest of its transmission has arrived when
+        // stage 0 reads it.
+        Timer1->restart();
+        emit triggered(transmissions);
+    }
+    m_import.publish();
+}
+
+void ImportDriver::runRemainingStages()
+{
+    for (; i7 >= 1 && i7 <= 4; ++i7) {
+        if (!m_import.runStage(i7))
+            break;
+    }
+}
+
+void ImportDriver::finishNow()
+{
+    if (Timer1->isActive()) {
+        if (i7 == 0 && m_import.runStage(0))
+            i7 = 1;
+        runRemainingStages();
+        Timer1->stop();
+        i7 = 6;
     }
     m_import.publish();
 }

@@ -9,9 +9,10 @@
 namespace cbc {
 
 // Drives the staged import: every received chunk goes to the import; a chunk that completes a WBC
-// marker sets the stage counter to 0 and starts the one-second timer; each tick runs the stage the
-// counter names and advances it; the tick at 5 stops the timer, so after an import the counter stands
-// at 6. A stage that fails ends the import and stops the timer. Stop of the serial port ends nothing.
+// marker first runs the remaining stages of an import under way, then sets the stage counter to 0 and
+// (re)starts the one-second timer; each tick runs the stage the counter names and advances it; the
+// tick at 5 stops the timer, so after an import the counter stands at 6. A stage that fails ends the
+// import and stops the timer. Stop of the serial port ends nothing.
 class ImportDriver : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 
     void receiveChunk(const QByteArray &chunk);
     void tick();
+    // Runs every stage the import under way has still to run, now: the window closes or the process is
+    // asked to end.
+    void finishNow();
     // Runs one stage out of turn, as its hidden button would; the counter does not move.
     void runStage(int stage);
 
@@ -31,10 +35,12 @@ public:
     bool isTimerActive() const { return Timer1->isActive(); }
 
 signals:
-    // A transmission was recognised (the counter went back to 0).
-    void triggered();
+    // A chunk completed `transmissions` WBC markers (the counter went back to 0).
+    void triggered(int transmissions);
 
 private:
+    void runRemainingStages();
+
     StagedImport &m_import;
     std::unique_ptr<StageTimer> Timer1; // the staging timer
     int i7 = 0;                         // stage counter: the stage the next tick runs

@@ -7,7 +7,7 @@
 namespace cbc {
 
 // The one-second timer that runs the import stages. Starting a running timer changes nothing: it
-// keeps its period, so a second trigger may be followed by a tick in less than a second.
+// keeps its period; restarting it begins a full period.
 class StageTimer
 {
 public:
@@ -16,6 +16,7 @@ public:
     virtual ~StageTimer() = default;
     virtual void setTickHandler(std::function<void()> handler) = 0;
     virtual void start() = 0;
+    virtual void restart() = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 };
@@ -27,6 +28,7 @@ public:
     QtStageTimer();
     void setTickHandler(std::function<void()> handler) override;
     void start() override;
+    void restart() override;
     void stop() override;
     bool isActive() const override;
     int remainingTime() const { return m_timer.remainingTime(); }
@@ -41,6 +43,7 @@ class VirtualStageTimer : public StageTimer
 public:
     void setTickHandler(std::function<void()> handler) override;
     void start() override;
+    void restart() override;
     void stop() override;
     bool isActive() const override { return m_active; }
 

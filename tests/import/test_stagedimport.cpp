@@ -147,18 +147,24 @@ private slots:
         QCOMPARE(rig.driver.stageCounter(), 6);
     }
 
-    // A trigger while the timer runs only sets the counter back: the timer keeps its period, so the
-    // next stage 0 may come less than a second later.
-    void secondTriggerKeepsTheTimerPeriod()
+    // A trigger while an import runs finishes that import at once, then gives the new transmission a
+    // full period to arrive before stage 0 reads it.
+    void secondTriggerFinishesTheImportAndWaitsAFullPeriod()
     {
         ImportRig rig;
         rig.deliverChunks({Fixture::get().bytes});
         rig.advance(1500); // stage 0 ran at 1 s
         rig.deliverChunks({Fixture::get().bytes});
+        QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.driver.stageCounter(), 0);
-        rig.advance(500); // the tick at 2 s
+        rig.advance(999);
+        QCOMPARE(rig.driver.stageCounter(), 0);
+        rig.advance(1); // a full second after the second trigger
         QCOMPARE(rig.driver.stageCounter(), 1);
         QVERIFY(rig.import.isImporting());
+        rig.advance(5000);
+        QCOMPARE(rig.stored.size(), 2);
+        QVERIFY(rig.idleAndEmpty());
     }
 
     void windowTimerKeepsItsPeriodWhenStartedAgain()
@@ -169,6 +175,8 @@ private slots:
         timer.start();
         QVERIFY(timer.isActive());
         QVERIFY(timer.remainingTime() < 900);
+        timer.restart();
+        QVERIFY(timer.remainingTime() > 900);
         timer.stop();
         QVERIFY(!timer.isActive());
     }
