@@ -117,6 +117,20 @@ int StagedImport::receive(const QByteArray &chunk)
     return completed;
 }
 
+bool StagedImport::newestTransmissionComplete() const
+{
+    const QString &text = m_received.text();
+    const qsizetype wbc = text.lastIndexOf(m_markers.wbc);
+    if (wbc < 0)
+        return true;
+    try {
+        splitBlock(QStringView(text).mid(wbc + m_markers.wbc.size()), u"WBC"_s);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 bool StagedImport::runStage(int stage)
 {
     try {

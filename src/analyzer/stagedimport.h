@@ -58,6 +58,10 @@ public:
     // chunk before: each is a transmission to import.
     int receive(const QByteArray &chunk);
 
+    // The newest transmission received has reached the end of its WBC result section (or there is
+    // none to wait for).
+    bool newestTransmissionComplete() const;
+
     // Runs stage 0 to 4. False when the import failed and has ended.
     bool runStage(int stage);
     // Emits what the last calls held back.

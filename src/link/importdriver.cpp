@@ -14,14 +14,14 @@ ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> tim
 // modal box lets further chunks and ticks in.
 void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
+    m_chunkSinceTick = true;
     if (const int transmissions = m_import.receive(chunk)) {
         // Stage 0 has cut the running import's transmission whole: its remaining stages run now, so
         // that the new transmission does not push it out.
         runRemainingStages();
         i7 = 0;
-        // A full period from the new marker, so that the rest of its transmission has arrived when
-        // stage 0 reads it.
-        Timer1->restart();
+        m_ticksWaited = 0;
+        Timer1->start();
         emit triggered(transmissions);
     }
     m_import.publish();
@@ -47,8 +47,23 @@ void ImportDriver::finishNow()
     m_import.publish();
 }
 
+// Stage 0 waits while the newest transmission is still arriving: its WBC result section has not ended
+// and the line delivered something since the last tick. A tick may come soon after the trigger (the
+// timer keeps its period), and a busy line hands on a chunk only every second or so.
+bool ImportDriver::stageZeroWaits()
+{
+    const bool arriving = m_chunkSinceTick;
+    m_chunkSinceTick = false;
+    if (i7 != 0 || !arriving || m_ticksWaited >= kMaxTicksWaited || m_import.newestTransmissionComplete())
+        return false;
+    ++m_ticksWaited;
+    return true;
+}
+
 void ImportDriver::tick()
 {
+    if (stageZeroWaits())
+        return;
     if (i7 >= 0 && i7 <= 4) {
         if (!m_import.runStage(i7)) {
             Timer1->stop(); // the import has ended; the counter stays on the failed stage

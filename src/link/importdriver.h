@@ -10,14 +10,18 @@ namespace cbc {
 
 // Drives the staged import: every received chunk goes to the import; a chunk that completes a WBC
 // marker first runs the remaining stages of an import under way, then sets the stage counter to 0 and
-// (re)starts the one-second timer; each tick runs the stage the counter names and advances it; the
-// tick at 5 stops the timer, so after an import the counter stands at 6. A stage that fails ends the
-// import and stops the timer. Stop of the serial port ends nothing.
+// starts the one-second timer; each tick runs the stage the counter names and advances it (stage 0
+// waits a few ticks while its transmission is still arriving); the tick at 5 stops the timer, so after
+// an import the counter stands at 6. A stage that fails ends the import and stops the timer. Stop of
+// the serial port ends nothing.
 class ImportDriver : public QObject
 {
     Q_OBJECT
 
 public:
+    // The most ticks stage 0 waits for the rest of its transmission.
+    static constexpr int kMaxTicksWaited = 5;
+
     // Without a timer the driver ticks on the event loop.
     explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
                           QObject *parent = nullptr);
@@ -40,10 +44,13 @@ signals:
 
 private:
     void runRemainingStages();
+    bool stageZeroWaits();
 
     StagedImport &m_import;
     std::unique_ptr<StageTimer> Timer1; // the staging timer
     int i7 = 0;                         // stage counter: the stage the next tick runs
+    bool m_chunkSinceTick = false;
+    int m_ticksWaited = 0;
 };
 
 } // namespace cbc

@@ -20,11 +20,6 @@ void QtStageTimer::start()
         m_timer.start();
 }
 
-void QtStageTimer::restart()
-{
-    m_timer.start();
-}
-
 void QtStageTimer::stop()
 {
     m_timer.stop();
@@ -44,12 +39,6 @@ void VirtualStageTimer::start()
 {
     if (m_active)
         return;
-    m_active = true;
-    m_nextTick = m_now + kPeriodMs;
-}
-
-void VirtualStageTimer::restart()
-{
     m_active = true;
     m_nextTick = m_now + kPeriodMs;
 }

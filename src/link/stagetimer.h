@@ -7,7 +7,7 @@
 namespace cbc {
 
 // The one-second timer that runs the import stages. Starting a running timer changes nothing: it
-// keeps its period; restarting it begins a full period.
+// keeps its period, so a second trigger may be followed by a tick in less than a second.
 class StageTimer
 {
 public:
@@ -16,7 +16,6 @@ public:
     virtual ~StageTimer() = default;
     virtual void setTickHandler(std::function<void()> handler) = 0;
     virtual void start() = 0;
-    virtual void restart() = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 };
@@ -28,7 +27,6 @@ public:
     QtStageTimer();
     void setTickHandler(std::function<void()> handler) override;
     void start() override;
-    void restart() override;
     void stop() override;
     bool isActive() const override;
     int remainingTime() const { return m_timer.remainingTime(); }
@@ -43,7 +41,6 @@ class VirtualStageTimer : public StageTimer
 public:
     void setTickHandler(std::function<void()> handler) override;
     void start() override;
-    void restart() override;
     void stop() override;
     bool isActive() const override { return m_active; }
 

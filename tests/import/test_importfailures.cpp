@@ -59,7 +59,9 @@ private slots:
         QFETCH(QString, reason);
         ImportRig rig;
         rig.deliverChunks({bytes});
-        rig.advance(failedStage * 1000 + 500);
+        // Stage 0 waits one tick for the rest of a WBC result section that has not ended.
+        const bool wbcUnended = !rig.import.newestTransmissionComplete();
+        rig.advance((failedStage + (wbcUnended ? 1 : 0)) * 1000 + 500);
         QCOMPARE(rig.failures.size(), 0);
         QCOMPARE(rig.histogramRows(), failedStage > 0 ? 1 : 0);
         rig.advance(1000);
