@@ -4,6 +4,7 @@
 #include "common/error.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -93,7 +94,7 @@ TransmissionCut MarkerList::cutAt(qsizetype index) const
     throw Error(u"传输不完整：数据块标记不属于同一次传输（缺少数据块或标记已损坏）"_s);
 }
 
-QStringList readLines(QStringView section, qsizetype limit)
+QStringList readLines(QStringView section, qsizetype limit, qsizetype *firstAt)
 {
     QStringList lines;
     // Lines end at a CR, an LF or a CR LF pair; walked here rather than split, so that a long text
@@ -106,8 +107,11 @@ QStringList readLines(QStringView section, qsizetype limit)
         const QStringView line = section.mid(at, next - at);
         const qsizetype backslash = line.indexOf(u'\\');
         const QStringView read = backslash < 0 ? QStringView() : line.left(backslash);
-        if (!isBlank(read))
+        if (!isBlank(read)) {
+            if (lines.isEmpty() && firstAt)
+                *firstAt = at;
             lines.append(read.toString());
+        }
         if (next < section.size() && section[next] == u'\r' && next + 1 < section.size() && section[next + 1] == u'\n')
             ++next;
         at = next + 1;
@@ -115,21 +119,106 @@ QStringList readLines(QStringView section, qsizetype limit)
     return lines;
 }
 
+namespace {
+
+// The section after one "KRZ" reads as a result section. Successive "KRZ" of a part share most of the
+// text they look at, so what was found for one is kept for the next: the part is read once, not once
+// per "KRZ".
+class SectionFinder
+{
+public:
+    explicit SectionFinder(QStringView part) : m_part(part) {}
+
+    // Where the sample line begins when the text from `start` to `end` reads as a result section.
+    std::optional<qsizetype> sampleLine(qsizetype start, qsizetype end)
+    {
+        const qsizetype lineEnd = nextBreak(start, end);
+        // The rest of the line the "KRZ" stands in, read as the first line.
+        const qsizetype backslash = nextBackslash(start);
+        const QStringView read = backslash < lineEnd ? m_part.mid(start, backslash - start) : QStringView();
+        const Following &following = linesAfter(lineEnd, end);
+        if (!isBlank(read)) {
+            if (read.startsWith(u"ID:") && following.lines.value(0).contains(u"Data:"_s))
+                return start;
+            return std::nullopt;
+        }
+        if (following.lines.size() == 2 && following.lines[0].startsWith(u"ID:"_s) && following.lines[1].contains(u"Data:"_s))
+            return following.firstAt;
+        return std::nullopt;
+    }
+
+private:
+    struct Following
+    {
+        qsizetype lineEnd = -1;
+        qsizetype end = -1;
+        QStringList lines;
+        qsizetype firstAt = 0;
+    };
+
+    qsizetype nextBreak(qsizetype from, qsizetype end)
+    {
+        if (m_break < from) {
+            m_break = from;
+            while (m_break < m_part.size() && m_part[m_break] != u'\r' && m_part[m_break] != u'\n')
+                ++m_break;
+        }
+        return std::min(m_break, end);
+    }
+
+    qsizetype nextBackslash(qsizetype from)
+    {
+        if (m_backslash < from) {
+            m_backslash = m_part.indexOf(u'\\', from);
+            if (m_backslash < 0)
+                m_backslash = m_part.size();
+        }
+        return m_backslash;
+    }
+
+    const Following &linesAfter(qsizetype lineEnd, qsizetype end)
+    {
+        if (m_following.lineEnd != lineEnd || m_following.end != end) {
+            m_following = {lineEnd, end, {}, 0};
+            // Without a backslash no line is read.
+            if (nextBackslash(lineEnd) < end) {
+                m_following.lines = readLines(m_part.mid(lineEnd, end - lineEnd), 2, &m_following.firstAt);
+                m_following.firstAt += lineEnd;
+            }
+        }
+        return m_following;
+    }
+
+    QStringView m_part;
+    qsizetype m_break = -1;
+    qsizetype m_backslash = -1;
+    Following m_following;
+};
+
+} // namespace
+
 BlockSplit splitBlock(QStringView part, const QString &block)
 {
     qsizetype krz = part.indexOf(kBlockEnd);
     if (krz < 0)
         throw Error(u"传输不完整：%1 数据块缺少结束标记 KRZ"_s.arg(block));
+    SectionFinder finder(part);
+    qsizetype end = -1;
     bool sectionEndSeen = false;
     for (; krz >= 0; krz = part.indexOf(kBlockEnd, krz + 1)) {
         const qsizetype start = krz + kBlockEnd.size();
-        const qsizetype end = part.indexOf(kSectionEnd, start);
-        if (end < 0)
-            break; // no later "KRZ" has an "E:" after it either
-        sectionEndSeen = true;
-        const QStringList lines = readLines(part.mid(start, end - start), 2);
-        if (lines.size() == 2 && lines[0].startsWith(u"ID:"_s) && lines[1].contains(u"Data:"_s))
-            return {krz, start, end};
+        if (end < start) {
+            end = part.indexOf(kSectionEnd, start);
+            if (end < 0)
+                break; // no later "KRZ" has an "E:" after it either
+            sectionEndSeen = true;
+        }
+        if (const std::optional<qsizetype> sampleLine = finder.sampleLine(start, end)) {
+            // A "KRZ" among the values may be followed by an escape ("\n", "\0") that hides the rest of
+            // its line: then several "KRZ" lead to the same sample line, and the block ends at the last.
+            const qsizetype last = part.lastIndexOf(kBlockEnd, *sampleLine - kBlockEnd.size());
+            return {last, last + kBlockEnd.size(), end};
+        }
     }
     if (!sectionEndSeen)
         throw Error(u"传输不完整：%1 结果段缺少结束标记 E:"_s.arg(block));

@@ -61,7 +61,8 @@ struct BlockSplit
 
 // A histogram's values are bytes and may spell "KRZ" or "E:". The data ends at the first "KRZ" after
 // which, up to the next "E:", stands a result section: its first line that is read begins with "ID:"
-// and the second holds "Data:". `block` names the block in the error thrown when there is none.
+// and the second holds "Data:" (of several "KRZ" in front of that same sample line, the last).
+// `block` names the block in the error thrown when there is none.
 BlockSplit splitBlock(QStringView part, const QString &block);
 
 // The RBC histogram data: everything after the RBC marker up to the last "KRZ" in front of the PLT
@@ -69,7 +70,8 @@ BlockSplit splitBlock(QStringView part, const QString &block);
 QStringView rbcHistogram(QStringView rbcPart);
 
 // The lines of a result section that carry something: each line's text in front of its first
-// backslash, blank ones left out. At most `limit` of them (all when negative).
-QStringList readLines(QStringView section, qsizetype limit = -1);
+// backslash, blank ones left out. At most `limit` of them (all when negative). `firstAt`, when given,
+// receives where the first of them begins.
+QStringList readLines(QStringView section, qsizetype limit = -1, qsizetype *firstAt = nullptr);
 
 } // namespace cbc

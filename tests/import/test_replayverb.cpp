@@ -112,6 +112,7 @@ private slots:
         QTest::newRow("damaged RBC marker") << u"merged-damaged-rbc-marker.bin"_s << QStringList{};
         QTest::newRow("KRZ among the RBC values") << u"krz-in-rbc.bin"_s << QStringList{u"0012345"_s};
         QTest::newRow("KRZ and E: among the PLT values") << u"krz-in-plt.bin"_s << QStringList{u"0012345"_s};
+        QTest::newRow("KRZ and a line feed among the PLT values") << u"krz-then-lf-in-plt.bin"_s << QStringList{u"0012345"_s};
         QTest::newRow("KRZ and an ID: among the WBC values") << u"krz-in-wbc.bin"_s << QStringList{u"0012345"_s};
         QTest::newRow("three in a burst") << u"three-in-a-burst.bin"_s
                                           << QStringList{u"0012345"_s, u"0012346"_s, u"0012347"_s};
