@@ -115,7 +115,9 @@ Sent generate(Input &in, int serial)
 // A fault of the line: one byte of a marker, an end text or a sample line changed.
 QByteArray damaged(QByteArray bytes, Input &in)
 {
-    static const QList<QByteArray> targets{"_RBC", "_PLT", "_WBC", "KRZ\n\r", "E:\n\r", "ID:", "Data:"};
+    // Not "KRZ": histogram values may spell it, and a block read up to those is another transmission
+    // that the line could have carried.
+    static const QList<QByteArray> targets{"_RBC", "_PLT", "_WBC", "E:\n\r", "ID:", "Data:"};
     const QByteArray &target = targets[in.number(int(targets.size()))];
     QList<qsizetype> at;
     for (qsizetype i = bytes.indexOf(target); i >= 0; i = bytes.indexOf(target, i + 1))
@@ -234,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QByteArray &bytes = sent.last().bytes;
             const int from = in.byte() % 2 ? in.number(int(bytes.size())) : 0;
             line.send(bytes.mid(from, in.number(int(bytes.size()) - from)));
+            line.silence(cbc::ImportDriver::kQuietMs + in.number(10000)); // the line went quiet
             break;
         }
         case 3: // damaged on the line

@@ -131,6 +131,18 @@ bool StagedImport::newestTransmissionComplete() const
     }
 }
 
+void StagedImport::setAsideUnfinished()
+{
+    if (m_cut || m_received.isEmpty())
+        return;
+    const MarkerList markers(m_received.text(), m_markers);
+    if (!markers.all().isEmpty()) {
+        const QString note = u"一段没有传完的传输未导入"_s + captureNote(0, m_received.size());
+        later([this, note] { emit earlierTransmissionSaved(note); });
+    }
+    m_received.clear();
+}
+
 bool StagedImport::runStage(int stage)
 {
     try {

@@ -62,6 +62,10 @@ public:
     // none to wait for).
     bool newestTransmissionComplete() const;
 
+    // What was received and not imported will never be completed (the line was quiet for long): it is
+    // saved as a capture when it holds a block marker, and forgotten.
+    void setAsideUnfinished();
+
     // Runs stage 0 to 4. False when the import failed and has ended.
     bool runStage(int stage);
     // Emits what the last calls held back.

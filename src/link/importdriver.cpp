@@ -14,6 +14,12 @@ ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> tim
 // modal box lets further chunks and ticks in.
 void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
+    // The analyzer sends a transmission without a pause: what came before a long silence and is not
+    // being imported was cut short and never joins what comes now.
+    const qint64 now = Timer1->now();
+    if (!Timer1->isActive() && m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
+        m_import.setAsideUnfinished();
+    m_lastChunkAt = now;
     m_chunkSinceTick = true;
     if (const int transmissions = m_import.receive(chunk)) {
         // Stage 0 has cut the running import's transmission whole: its remaining stages run now, so

@@ -21,6 +21,8 @@ class ImportDriver : public QObject
 public:
     // The most ticks stage 0 waits for the rest of its transmission.
     static constexpr int kMaxTicksWaited = 5;
+    // A silence this long ends whatever transmission was arriving.
+    static constexpr qint64 kQuietMs = 5000;
 
     // Without a timer the driver ticks on the event loop.
     explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
@@ -51,6 +53,7 @@ private:
     int i7 = 0;                         // stage counter: the stage the next tick runs
     bool m_chunkSinceTick = false;
     int m_ticksWaited = 0;
+    qint64 m_lastChunkAt = -1;
 };
 
 } // namespace cbc

@@ -169,6 +169,26 @@ private slots:
         QVERIFY(b.wbcValues.isEmpty() && b.pltValues.isEmpty());
     }
 
+    // A transmission cut short, a long silence, then one picked up inside its PLT block: the text of the
+    // first is set aside at the silence, so the two are never stored as one.
+    void textBeforeALongSilenceIsSetAside()
+    {
+        const Fixture &f = Fixture::get();
+        const QByteArray cutShort = f.rbcPiece + f.pltPiece.left(100);
+        const QByteArray second = otherSample();
+        const QByteArray lateStart = second.mid(second.indexOf(Fixture::marker("PLT")) + 120);
+        ImportRig rig;
+        rig.deliver(cutShort, 64);
+        rig.advance(cbc::ImportDriver::kQuietMs);
+        rig.deliver(lateStart, 64);
+        rig.advance(6000);
+        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.earlier.size(), 1);
+        QCOMPARE(rig.captureBytes(0), cutShort);
+        QCOMPARE(rig.failures.size(), 1);
+        QCOMPARE(rig.captureBytes(1), lateStart);
+    }
+
     // A PLT block after the WBC block is not part of the cut: it stays for the next stage 0, which keeps
     // it as the capture of an incomplete transmission and stores the next one.
     void pltBlockAfterTheWbcBlockIsKept()
@@ -248,7 +268,7 @@ private slots:
         rig.deliverChunks({f.bytes + next.left(early)});
         rig.advance(2000);
         rig.deliverChunks({next.mid(early, nextWbc - early)});
-        rig.advance(5000);
+        rig.advance(3500); // stage 4 runs at 5 s; the line is not quiet long enough to end a transmission
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
         rig.deliverChunks({next.mid(nextWbc)});
