@@ -1,0 +1,80 @@
+#include "records/ui/datasetmodel.h"
+
+#include "records/dataset.h"
+#include "records/dayformat.h"
+
+#include <QDate>
+
+namespace cbc {
+
+DatasetModel::DatasetModel(Dataset &dataset, QList<GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_dataset(dataset)
+    , m_columns(std::move(columns))
+{
+    connect(&m_dataset, &Dataset::rowsReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&m_dataset, &Dataset::rowUpdated, this, &DatasetModel::refreshRow);
+    // The row being edited or inserted shows its pending values.
+    connect(&m_dataset, &Dataset::currentRowChanged, this, [this] {
+        if (m_dataset.isEditing())
+            refreshRow(m_dataset.currentRow());
+    });
+}
+
+void DatasetModel::refreshRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_dataset.listedRowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const GridColumn &column = m_columns[index.column()];
+    if (role == Qt::BackgroundRole)
+        return column.background.isValid() ? QVariant(column.background) : QVariant();
+    if (role == Qt::ForegroundRole)
+        return column.showsFlag ? flagColour(index.row()) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QString &field = column.field;
+    const QVariant value = m_dataset.valueAt(index.row(), field);
+    if (m_dataset.isDayField(field))
+        return dayText(value);
+    return value.toString();
+}
+
+QVariant DatasetModel::flagColour(int row) const
+{
+    if (m_flagField.isEmpty())
+        return {};
+    const QString flag = m_dataset.valueAt(row, m_flagField).toString();
+    if (flag.contains(u'↑'))
+        return QColor(Qt::red);
+    if (flag.contains(u'↓'))
+        return QColor(Qt::blue);
+    return {};
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return m_columns[section].title;
+}
+
+} // namespace cbc
