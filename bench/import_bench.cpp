@@ -4,6 +4,7 @@
 #include "link/replay.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
+#include "simulatedtransmission.h"
 #include "tempstore.h"
 
 #include <QCoreApplication>
@@ -45,9 +46,8 @@ struct SqlStore
     SqlStore() { cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('bench')"_s); }
 };
 
-void runFiveStages(benchmark::State &state, cbc::ResultStore &store)
+void runFiveStages(benchmark::State &state, cbc::ResultStore &store, const QByteArray &bytes = fixture())
 {
-    const QByteArray bytes = fixture();
     cbc::StagedImport import(cbc::ImportSetup{&store, u"HEMA-ANALYZER"_s, QString(), [] { return u"1"_s; }});
     import.loadBounds();
     for (auto _ : state) {
@@ -67,6 +67,17 @@ void BM_FiveStages_WithoutDatabase(benchmark::State &state)
     runFiveStages(state, store);
 }
 BENCHMARK(BM_FiveStages_WithoutDatabase)->Unit(benchmark::kMicrosecond);
+
+// A transmission as the simulator sends it: 713, 513 and 513 channels, "KRZ" and "E:" among the
+// values of every block.
+void BM_FiveStages_SimulatedWithEndTexts(benchmark::State &state)
+{
+    cbc::sim::TransmissionGenerator generator(3);
+    generator.setEndTextsInData(true);
+    NullStore store;
+    runFiveStages(state, store, generator.next(QDateTime(QDate(2026, 12, 1), QTime(10, 30))).bytes);
+}
+BENCHMARK(BM_FiveStages_SimulatedWithEndTexts)->Unit(benchmark::kMicrosecond);
 
 void BM_FiveStages_Sqlite(benchmark::State &state)
 {
