@@ -133,14 +133,16 @@ bool StagedImport::newestTransmissionComplete() const
 
 void StagedImport::setAsideUnfinished()
 {
-    if (m_cut || m_received.isEmpty())
+    // The transmission an import has cut stays; what came after it goes.
+    const qsizetype from = m_cut ? m_cut->end : 0;
+    if (from >= m_received.size())
         return;
-    const MarkerList markers(m_received.text(), m_markers);
+    const MarkerList markers(QStringView(m_received.text()).mid(from), m_markers);
     if (!markers.all().isEmpty()) {
-        const QString note = u"一段没有传完的传输未导入"_s + captureNote(0, m_received.size());
+        const QString note = u"一段没有传完的传输未导入"_s + captureNote(from, m_received.size());
         later([this, note] { emit earlierTransmissionSaved(note); });
     }
-    m_received.clear();
+    m_received.truncate(from);
 }
 
 bool StagedImport::runStage(int stage)

@@ -62,8 +62,9 @@ public:
     // none to wait for).
     bool newestTransmissionComplete() const;
 
-    // What was received and not imported will never be completed (the line was quiet for long): it is
-    // saved as a capture when it holds a block marker, and forgotten.
+    // What was received after the transmission being imported (or at all, when none is) will never be
+    // completed: the line was quiet for long. It is saved as a capture when it holds a block marker,
+    // and forgotten.
     void setAsideUnfinished();
 
     // Runs stage 0 to 4. False when the import failed and has ended.

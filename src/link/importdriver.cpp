@@ -17,7 +17,7 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
     // The analyzer sends a transmission without a pause: what came before a long silence and is not
     // being imported was cut short and never joins what comes now.
     const qint64 now = Timer1->now();
-    if (!Timer1->isActive() && m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
+    if (m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
         m_import.setAsideUnfinished();
     m_lastChunkAt = now;
     m_chunkSinceTick = true;

@@ -189,6 +189,28 @@ private slots:
         QCOMPARE(rig.captureBytes(1), lateStart);
     }
 
+    // The same while an import runs: what arrived after its transmission is set aside at the silence,
+    // and the import completes.
+    void textAfterTheCutIsSetAsideAtALongSilence()
+    {
+        const Fixture &f = Fixture::get();
+        const QByteArray cutShort = f.rbcPiece + f.pltPiece.left(100);
+        const QByteArray second = otherSample();
+        ImportRig rig;
+        rig.deliver(f.bytes);
+        rig.advance(500);
+        rig.deliverChunks({cutShort});
+        rig.advance(cbc::ImportDriver::kQuietMs);
+        QVERIFY(rig.driver.isTimerActive());
+        rig.deliver(second.mid(second.indexOf(Fixture::marker("PLT")) + 120), 64);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
+        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.captureBytes(0), cutShort);
+        QCOMPARE(rig.failures.size(), 1);
+    }
+
     // A PLT block after the WBC block is not part of the cut: it stays for the next stage 0, which keeps
     // it as the capture of an incomplete transmission and stores the next one.
     void pltBlockAfterTheWbcBlockIsKept()
