@@ -42,7 +42,7 @@ struct ReportRig
         t.store->resultItems().open();
         t.store->settings().open();
         charts.resize(432, 900);
-        charts.FormResize();
+        charts.fitChartsToColumn();
         drawAndSaveCharts();
     }
 
@@ -57,8 +57,7 @@ struct ReportRig
     void writePdf()
     {
         const cbc::ReportSource report(cbc::loadReportTemplate(folder).layout,
-                                       cbc::collectReportData(t.store->caseRecords(), t.store->settings(),
-                                                              t.store->resultItems(), folder));
+                                       cbc::collectReportData(*t.store, folder));
         cbc::exportPdf(report, t.dir.filePath(QStringLiteral("report.pdf")));
     }
 };

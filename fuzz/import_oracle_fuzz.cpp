@@ -135,20 +135,20 @@ class MemoryStore : public cbc::ResultStore
 public:
     struct Row
     {
-        cbc::StoredResultSet set;
+        cbc::ResultSet set;
         bool complete = false;
     };
     QMap<qint64, Row> rows;
 
     QList<cbc::BoundRow> boundRows() override { return {}; }
-    qint64 insertHistogramRow(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc) override
+    qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc) override
     {
         Row row;
         row.set = {++m_lastId, recordNo, {}, {}, rbc, plt, wbc, {}};
         rows.insert(m_lastId, row);
         return m_lastId;
     }
-    void removeHistogramRow(qint64 rowId) override { rows.remove(rowId); }
+    void removeResultSet(qint64 rowId) override { rows.remove(rowId); }
     void completeResultSet(qint64 rowId, const QString &sampleId, const QString &date, const QList<cbc::ResultItem> &items) override
     {
         if (!rows.contains(rowId))
@@ -166,7 +166,7 @@ private:
     qint64 m_lastId = 0;
 };
 
-bool sameResultSet(const cbc::StoredResultSet &set, const Sent &t)
+bool sameResultSet(const cbc::ResultSet &set, const Sent &t)
 {
     if (set.sampleId != t.sampleId || set.date != t.date || set.rbc != cbc::escapeReceived(t.rbc)
         || set.plt != cbc::escapeReceived(t.plt) || set.wbc != cbc::escapeReceived(t.wbc) || set.items.size() != 20)
@@ -216,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     MemoryStore store;
     cbc::StagedImport import(cbc::ImportSetup{&store, QString::fromLatin1(kPrefix), QString(), [] { return u"1"_s; }});
-    QList<cbc::StoredResultSet> stored;
-    QObject::connect(&import, &cbc::StagedImport::resultSetStored, [&stored](const cbc::StoredResultSet &set) { stored << set; });
+    QList<cbc::ResultSet> stored;
+    QObject::connect(&import, &cbc::StagedImport::resultSetStored, [&stored](const cbc::ResultSet &set) { stored << set; });
     auto *timer = new cbc::VirtualStageTimer;
     cbc::ImportDriver driver(import, std::unique_ptr<cbc::StageTimer>(timer));
     Line line{timer, driver, chunkSizes};
@@ -270,12 +270,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("an import still runs after a minute of silence");
     for (const MemoryStore::Row &row : std::as_const(store.rows)) {
         if (!row.complete)
-            fail("a result set left half stored", QString::number(row.set.rowId));
+            fail("a result set left half stored", QString::number(row.set.id));
     }
     if (store.rows.size() != stored.size())
         fail("stored result sets and rows differ");
     qsizetype lastIndex = -1;
-    for (const cbc::StoredResultSet &set : std::as_const(stored)) {
+    for (const cbc::ResultSet &set : std::as_const(stored)) {
         qsizetype match = -1;
         for (qsizetype i = 0; i < sent.size() && match < 0; ++i) {
             if (sameResultSet(set, sent[i]))
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Sent &t : std::as_const(sent)) {
         if (!t.whole)
             continue;
-        const bool found = std::any_of(stored.cbegin(), stored.cend(), [&](const cbc::StoredResultSet &set) { return set.sampleId == t.sampleId; });
+        const bool found = std::any_of(stored.cbegin(), stored.cend(), [&](const cbc::ResultSet &set) { return set.sampleId == t.sampleId; });
         if (!found)
             fail("a transmission sent whole was not stored", t.sampleId);
     }

@@ -5,9 +5,9 @@ namespace cbc {
 ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer, QObject *parent)
     : QObject(parent)
     , m_import(import)
-    , Timer1(timer ? std::move(timer) : std::make_unique<QtStageTimer>())
+    , m_timer(timer ? std::move(timer) : std::make_unique<QtStageTimer>())
 {
-    Timer1->setTickHandler([this] { tick(); });
+    m_timer->setTickHandler([this] { tick(); });
 }
 
 // The counter and the timer are settled before the import publishes anything: a slot that opens a
@@ -16,7 +16,7 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
     // The analyzer sends a transmission without a pause: what came before a long silence and is not
     // being imported was cut short and never joins what comes now.
-    const qint64 now = Timer1->now();
+    const qint64 now = m_timer->now();
     if (m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
         m_import.setAsideUnfinished();
     m_lastChunkAt = now;
@@ -25,9 +25,9 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
         // Stage 0 has cut the running import's transmission whole: its remaining stages run now, so
         // that the new transmission does not push it out.
         runRemainingStages();
-        i7 = 0;
+        m_stage = 0;
         m_ticksWaited = 0;
-        Timer1->start();
+        m_timer->start();
         emit triggered(transmissions);
     }
     m_import.publish();
@@ -35,20 +35,20 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
 
 void ImportDriver::runRemainingStages()
 {
-    for (; i7 >= 1 && i7 <= 4; ++i7) {
-        if (!m_import.runStage(i7))
+    for (; m_stage >= 1 && m_stage <= 4; ++m_stage) {
+        if (!m_import.runStage(m_stage))
             break;
     }
 }
 
 void ImportDriver::finishNow()
 {
-    if (Timer1->isActive()) {
-        if (i7 == 0 && m_import.runStage(0))
-            i7 = 1;
+    if (m_timer->isActive()) {
+        if (m_stage == 0 && m_import.runStage(0))
+            m_stage = 1;
         runRemainingStages();
-        Timer1->stop();
-        i7 = 6;
+        m_timer->stop();
+        m_stage = 6;
     }
     m_import.publish();
 }
@@ -60,7 +60,7 @@ bool ImportDriver::stageZeroWaits()
 {
     const bool arriving = m_chunkSinceTick;
     m_chunkSinceTick = false;
-    if (i7 != 0 || !arriving || m_ticksWaited >= kMaxTicksWaited || m_import.newestTransmissionComplete())
+    if (m_stage != 0 || !arriving || m_ticksWaited >= kMaxTicksWaited || m_import.newestTransmissionComplete())
         return false;
     ++m_ticksWaited;
     return true;
@@ -70,23 +70,23 @@ void ImportDriver::tick()
 {
     if (stageZeroWaits())
         return;
-    if (i7 >= 0 && i7 <= 4) {
-        if (!m_import.runStage(i7)) {
-            Timer1->stop(); // the import has ended; the counter stays on the failed stage
+    if (m_stage >= 0 && m_stage <= 4) {
+        if (!m_import.runStage(m_stage)) {
+            m_timer->stop(); // the import has ended; the counter stays on the failed stage
             m_import.publish();
             return;
         }
-    } else if (i7 == 5) {
-        Timer1->stop();
+    } else if (m_stage == 5) {
+        m_timer->stop();
     }
-    ++i7;
+    ++m_stage;
     m_import.publish();
 }
 
 void ImportDriver::runStage(int stage)
 {
     if (!m_import.runStage(stage))
-        Timer1->stop();
+        m_timer->stop();
     m_import.publish();
 }
 

@@ -63,11 +63,11 @@ private slots:
         const bool wbcUnended = !rig.import.newestTransmissionComplete();
         rig.advance((failedStage + (wbcUnended ? 1 : 0)) * 1000 + 500);
         QCOMPARE(rig.failures.size(), 0);
-        QCOMPARE(rig.histogramRows(), failedStage > 0 ? 1 : 0);
+        QCOMPARE(rig.resultSets(), failedStage > 0 ? 1 : 0);
         rig.advance(1000);
 
         QCOMPARE(rig.failures.size(), 1);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.resultItems(), 0);
         QCOMPARE(rig.driver.stageCounter(), failedStage);
         QVERIFY(rig.idleAndEmpty());
@@ -84,7 +84,7 @@ private slots:
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].items[0].value, u"11.2"_s);
-        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultSets(), 1);
         QCOMPARE(rig.resultItems(), 20);
         QCOMPARE(rig.captures.size(), 1);
     }
@@ -96,7 +96,7 @@ private slots:
         rig.recordNo.clear();
         rig.deliver(Fixture::get().bytes);
         rig.advance(6000);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.failures.size(), 1);
         QVERIFY(rig.failures[0].contains(u"请选择病历"_s));
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(rig.idleAndEmpty());
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
         if (stage == 4) {
-            QCOMPARE(rig.histogramRows(), 0);
+            QCOMPARE(rig.resultSets(), 0);
             QCOMPARE(rig.resultItems(), 0);
         }
     }
@@ -182,7 +182,7 @@ private slots:
         rig.advance(cbc::ImportDriver::kQuietMs);
         rig.deliver(lateStart, 64);
         rig.advance(6000);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.earlier.size(), 1);
         QCOMPARE(rig.captureBytes(0), cutShort);
         QCOMPARE(rig.failures.size(), 1);
@@ -206,7 +206,7 @@ private slots:
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
-        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultSets(), 1);
         QCOMPARE(rig.captureBytes(0), cutShort);
         QCOMPARE(rig.failures.size(), 1);
     }
@@ -257,7 +257,7 @@ private slots:
         }
         rig.advance(10000);
         QStringList stored;
-        for (const cbc::StoredResultSet &set : std::as_const(rig.stored))
+        for (const cbc::ResultSet &set : std::as_const(rig.stored))
             stored << set.sampleId;
         QCOMPARE(stored, sent);
         QStringList inDatabase;

@@ -38,9 +38,9 @@ class TestReplayVerb : public QObject
         Folder()
         {
             folder.createFolders();
-            cbc::TDataModule4::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            recordNo = ImportRig::addCaseRecord(store);
+            cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            recordNo = testsupport::addCaseRecord(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);
         }
         QString write(const QString &name, const QByteArray &bytes) const
@@ -52,10 +52,8 @@ class TestReplayVerb : public QObject
         }
         int count(const QString &statement) const
         {
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            QSqlQuery q = cbc::execSql(store.database(), statement);
-            q.next();
-            return q.value(0).toInt();
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            return testsupport::count(store, statement);
         }
     };
 
@@ -127,7 +125,7 @@ private slots:
         const QString path = f.write(file, bytes);
         for (const QString &chunk : {u"2048"_s, u"5"_s}) {
             const Run run = replay({u"--data-dir"_s, f.dir.path(), u"--record"_s, f.recordNo, u"--chunk"_s, chunk, path});
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(f.folder.databaseFile()));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(f.folder.databaseFile()));
             QStringList stored;
             for (QSqlQuery q = cbc::execSql(store.database(), u"SELECT id2 FROM shuju ORDER BY id"_s); q.next();)
                 stored << q.value(0).toString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/markerprefix.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -66,7 +68,7 @@ QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix, Fault fa
 class TransmissionGenerator
 {
 public:
-    explicit TransmissionGenerator(quint64 seed, QByteArray markerPrefix = QByteArrayLiteral("HEMA-ANALYZER"));
+    explicit TransmissionGenerator(quint64 seed, QByteArray markerPrefix = QByteArray(cbc::kDefaultMarkerPrefix));
 
     // Every histogram then holds the values 75, 82, 90 ("KRZ") on a rising slope and 69, 58 ("E:")
     // further on, which a real analyzer sends now and then.

@@ -1,7 +1,7 @@
 #include "ui/reportcommand.h"
 
 #include "histogram/ui/chartcolumn.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "report/ui/reportpreview.h"
 #include "reportinputs.h"
 #include "ui/guard.h"
@@ -10,13 +10,13 @@
 
 namespace cbc {
 
-std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
+std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, DataStore &store,
                                                     const DataFolder &folder)
 {
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
     LoadedTemplate loaded = loadReportTemplate(folder);
-    ReportData data = collectReportData(store.caseRecords(), store.settings(), store.resultItems(), folder);
+    ReportData data = collectReportData(store, folder);
     if (!loaded.notice.isEmpty())
         showMessage(parent, loaded.notice);
     return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);
