@@ -145,16 +145,16 @@ void StagedImport::setAsideUnfinished()
     m_received.truncate(from);
 }
 
-bool StagedImport::runStage(int stage)
+void StagedImport::runStage(int stage)
 {
     try {
         if (stage == 0) {
             cutTransmission();
-            return true;
+            return;
         }
         // Stages 1 to 4 work only on a transmission that stage 0 took up.
         if (!m_resultSet)
-            return true;
+            return;
         switch (stage) {
         case 1: removeBlankPltLines(); break;
         case 2: removeBlankWbcLines(); break;
@@ -162,10 +162,9 @@ bool StagedImport::runStage(int stage)
         case 4: storeResultSet(); break;
         default: break;
         }
-        return true;
     } catch (const Error &error) {
         endFailedImport(error.text(), m_cut ? m_cut->end : m_received.size(), true);
-        return false;
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "link/importdriver.h"
 
+#include "common/error.h"
+
 namespace cbc {
 
 ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer, QObject *parent)
@@ -33,20 +35,27 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
     m_import.publish();
 }
 
+// A stage that fails has ended the import and told the operator: nothing is left to run.
 void ImportDriver::runRemainingStages()
 {
-    for (; m_stage >= 1 && m_stage <= 4; ++m_stage) {
-        if (!m_import.runStage(m_stage))
-            break;
+    try {
+        for (; m_stage >= 1 && m_stage <= 4; ++m_stage)
+            m_import.runStage(m_stage);
+    } catch (const Error &) {
     }
 }
 
 void ImportDriver::finishNow()
 {
     if (m_timer->isActive()) {
-        if (m_stage == 0 && m_import.runStage(0))
-            m_stage = 1;
-        runRemainingStages();
+        try {
+            if (m_stage == 0) {
+                m_import.runStage(0);
+                m_stage = 1;
+            }
+            runRemainingStages();
+        } catch (const Error &) {
+        }
         m_timer->stop();
         m_stage = 6;
     }
@@ -71,8 +80,11 @@ void ImportDriver::tick()
     if (stageZeroWaits())
         return;
     if (m_stage >= 0 && m_stage <= 4) {
-        if (!m_import.runStage(m_stage)) {
-            m_timer->stop(); // the import has ended; the counter stays on the failed stage
+        try {
+            m_import.runStage(m_stage);
+        } catch (const Error &) {
+            // The import has ended and told the operator; the counter stays on the failed stage.
+            m_timer->stop();
             m_import.publish();
             return;
         }
@@ -80,13 +92,6 @@ void ImportDriver::tick()
         m_timer->stop();
     }
     ++m_stage;
-    m_import.publish();
-}
-
-void ImportDriver::runStage(int stage)
-{
-    if (!m_import.runStage(stage))
-        m_timer->stop();
     m_import.publish();
 }
 

@@ -33,8 +33,6 @@ public:
     // Runs every stage the import under way has still to run, now: the window closes or the process is
     // asked to end.
     void finishNow();
-    // Runs one stage out of turn, as its hidden button would; the counter does not move.
-    void runStage(int stage);
 
     StagedImport &import() { return m_import; }
     int stageCounter() const { return m_stage; }
