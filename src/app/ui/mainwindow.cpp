@@ -253,14 +253,24 @@ void MainWindow::ToolButton4Click()
 
 void MainWindow::ToolButton1Click()
 {
+    startReceiving();
+}
+
+void MainWindow::startReceiving()
+{
     try {
         m_station->start();
     } catch (const StartRefusal &refusal) {
-        showMessage(this, refusal.text());
+        showMessage(this, refusal.text()); // a plain message, as Start's refusals always were
     }
 }
 
 void MainWindow::ToolButton7Click()
+{
+    stopReceiving();
+}
+
+void MainWindow::stopReceiving()
 {
     m_station->stop();
     m_records->patientPanel->picture->clear(); // stays empty until the application is started again

@@ -72,6 +72,8 @@ private:
     QWidget *createPages();
     void connectCommands();
     void createImportStation();
+    void startReceiving(); // Start: open the serial port named in the settings
+    void stopReceiving();  // Stop: close it
     void showResultSet(const ResultSet &resultSet);
     QString currentCaseRecordNo() const;
 
