@@ -1,6 +1,7 @@
 #include "records/connection.h"
 
 #include "common/error.h"
+#include "records/databasefiles.h"
 #include "records/schema.h"
 
 #include <QDir>
@@ -55,17 +56,6 @@ void runPragma(QSqlDatabase &db, const QString &pragma)
     QSqlQuery query(db);
     if (!query.exec(pragma))
         throw Error(query.lastError().text());
-}
-
-// Every SQLite database file starts with these 16 bytes; an empty file is a database without tables.
-bool looksLikeSqliteFile(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return true; // the driver reports why it cannot be read
-    if (f.size() == 0)
-        return true;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 } // namespace

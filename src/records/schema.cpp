@@ -120,6 +120,13 @@ void upgradeToVersion1(QSqlDatabase &db)
              {u":prefix"_s, Schema::defaultMarkerPrefix()}});
 }
 
+// The settings row names the second folder the daily backup is copied into (another disk, a USB
+// drive, a share); empty: none.
+void addBackupFolderSetting(QSqlDatabase &db)
+{
+    execSql(db, u"ALTER TABLE reportname ADD COLUMN backupdir TEXT"_s);
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -139,7 +146,7 @@ const std::vector<std::pair<QString, QStringList>> &usedColumns()
 
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
-    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1};
+    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, addBackupFolderSetting};
     return steps;
 }
 

@@ -6,6 +6,9 @@ Verb initVerb();
 Verb replayVerb();
 Verb receiveVerb();
 Verb reportVerb();
+Verb backupVerb();
+Verb checkVerb();
+Verb restoreVerb();
 
 const QList<Verb> &verbs()
 {
@@ -14,6 +17,9 @@ const QList<Verb> &verbs()
         replayVerb(),
         receiveVerb(),
         reportVerb(),
+        backupVerb(),
+        checkVerb(),
+        restoreVerb(),
     };
     return all;
 }

@@ -27,6 +27,8 @@ class RecordViews;
 class SearchPage;
 class SerialControl;
 class DataStore;
+class DailyBackup;
+class BackupIndicator;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
 // delegate to the subsystems; the window itself holds no logic of its own.
@@ -73,6 +75,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void connectRecordViews();
@@ -86,6 +89,8 @@ private:
     void showResultSet(const ResultSet &resultSet);
     void createSerialLink();
     QString currentCaseRecordNo() const;
+    void createDailyBackup();
+    void startDailyBackup();
 
     DataFolder m_folder;
     DataStore *m_store = nullptr;
@@ -107,6 +112,13 @@ private:
     std::unique_ptr<SerialLink> m_link; // Comm1
     std::unique_ptr<SerialControl> m_serialControl;
     QLabel *m_linkState = nullptr; // the link's state in the status bar
+    DailyBackup *m_dailyBackup = nullptr; // only on the embedded database: a server keeps its own copies
+    BackupIndicator *m_backupIndicator = nullptr;
+    bool m_closeAfterBackup = false;
+
+public:
+    DailyBackup *dailyBackup() const { return m_dailyBackup; }
+    BackupIndicator *backupIndicator() const { return m_backupIndicator; }
 };
 
 } // namespace cbc
