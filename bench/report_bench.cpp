@@ -4,10 +4,10 @@
 #include "analyzer/catalogue.h"
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
-#include "provisioning.h"
+#include "app/provisioning.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 #include "samplehistograms.h"
 #include "tempstore.h"
 

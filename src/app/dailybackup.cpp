@@ -1,4 +1,4 @@
-#include "dailybackup.h"
+#include "app/dailybackup.h"
 
 #include "common/error.h"
 #include "records/backupnames.h"

@@ -1,4 +1,4 @@
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 
 #include "common/error.h"
 #include "records/datastore.h"

@@ -1,16 +1,17 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "cli/verbsupport.h"
-#include "provisioning.h"
+#include "app/cli/verbsupport.h"
+#include "app/provisioning.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
-#include "ui/aboutbox.h"
-#include "ui/firststart.h"
-#include "ui/guard.h"
-#include "ui/loginwindow.h"
-#include "ui/mainwindow.h"
-#include "ui/theme.h"
-#include "ui/translations.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/firststart.h"
+#include "app/ui/guard.h"
+#include "app/ui/loginwindow.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/pictures.h"
+#include "app/ui/theme.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -75,6 +76,9 @@ int runWorkstation(int argc, char *argv[])
     // Message boxes take their title from the name. A display name would be appended to every
     // window title ("血常规 V1.6 — 血常规").
     QApplication::setApplicationName(u"血常规"_s);
+    QApplication::setWindowIcon(pictures::applicationIcon());
+    // The menu entry's file name: lets the desktop match the windows to the entry and its icon.
+    QGuiApplication::setDesktopFileName(u"cbcdesk"_s);
     applyLightTheme(app);
     installChineseTranslations(app);
 

@@ -1,6 +1,7 @@
 #include "link/serialcontrol.h"
 
 #include "common/error.h"
+#include "link/portaccess.h"
 #include "link/seriallink.h"
 
 #include <exception>
@@ -36,13 +37,13 @@ SerialControl::SerialControl(SerialLink &link, Sources sources, QObject *parent)
     connect(&m_link, &SerialLink::deviceFailed, this, &SerialControl::onDeviceFailed);
 }
 
-QString SerialControl::start()
+void SerialControl::start()
 {
     if (m_sources.loadBounds)
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        return noCaseRecordMessage();
+        throw StartRefusal(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -51,16 +52,21 @@ QString SerialControl::start()
         m_failedPort.clear();
         m_link.open();
     } catch (const Error &e) {
-        m_lastError = e.text();
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        refuse(e.text());
     } catch (const std::exception &e) {
-        m_lastError = QString::fromUtf8(e.what());
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        refuse(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
-    return {};
+    m_lastAdvice.clear();
+}
+
+void SerialControl::refuse(const QString &reason)
+{
+    m_lastError = reason;
+    // A port the system refuses the user is the one failure the operator can mend; say how.
+    m_lastAdvice = portAccessAdvice(m_link.portName());
+    emit stateTextChanged(stateText());
+    throw StartRefusal(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
 }
 
 void SerialControl::stop()

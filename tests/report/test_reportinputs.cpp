@@ -1,6 +1,6 @@
 #include "common/error.h"
 #include "records/recordediting.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 #include "tempstore.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The verbs a technician runs to keep the data safe: backup, check and restore.
 
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
 #include "records/databasebackup.h"
 #include "records/databasecheck.h"

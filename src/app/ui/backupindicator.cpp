@@ -1,6 +1,6 @@
-#include "ui/backupindicator.h"
+#include "app/ui/backupindicator.h"
 
-#include "dailybackup.h"
+#include "app/dailybackup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

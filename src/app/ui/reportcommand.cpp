@@ -1,10 +1,10 @@
-#include "ui/reportcommand.h"
+#include "app/ui/reportcommand.h"
 
 #include "histogram/ui/chartcolumn.h"
 #include "records/datastore.h"
 #include "report/ui/reportpreview.h"
-#include "reportinputs.h"
-#include "ui/guard.h"
+#include "app/reportinputs.h"
+#include "app/ui/guard.h"
 
 #include <QScreen>
 
