@@ -1,3 +1,4 @@
+#include "app/station/catalogueranges.h"
 #include "common/datafolder.h"
 #include "common/error.h"
 #include "records/backupnames.h"
@@ -30,7 +31,7 @@ struct Lab
     Lab()
     {
         QDir().mkpath(dir.path() + u"/shuju"_s);
-        cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+        cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()), cbc::catalogueRanges());
     }
 
     // One result set with its 20 items in one transaction, as the import's last stage stores them.
