@@ -114,11 +114,25 @@ void upgradeToVersion1(QSqlDatabase &db)
              {u":prefix"_s, Schema::defaultMarkerPrefix()}});
 }
 
+// The history of changes made to stored rows, kept beside the tables it describes (see ChangeHistory).
+void upgradeToVersion2(QSqlDatabase &db)
+{
+    const Dialect d = dialectOf(db);
+    execSql(db, createTable(u"cbcdesk_history"_s,
+                            {column(u"id"_s, d.autoKey), column(u"changed_at"_s, u"TEXT NOT NULL"_s),
+                             column(u"user_name"_s, u"TEXT NOT NULL"_s), column(u"table_name"_s, u"TEXT NOT NULL"_s),
+                             column(u"row_key"_s, u"TEXT NOT NULL"_s), column(u"field"_s, u"TEXT NOT NULL"_s),
+                             column(u"change_kind"_s, u"TEXT NOT NULL"_s), column(u"old_text"_s, u"TEXT"_s),
+                             column(u"new_text"_s, u"TEXT"_s)}));
+    execSql(db, u"CREATE INDEX cbcdesk_history_row ON cbcdesk_history (table_name, row_key)"_s);
+}
+
 // The settings row names the second folder the daily backup is copied into (another disk, a USB
 // drive, a share); empty: none.
 void addBackupFolderSetting(QSqlDatabase &db)
 {
-    execSql(db, u"ALTER TABLE reportname ADD COLUMN backupdir TEXT"_s);
+    if (db.record(u"reportname"_s).indexOf(u"backupdir"_s) < 0)
+        execSql(db, u"ALTER TABLE reportname ADD COLUMN backupdir TEXT"_s);
 }
 
 // The tables and the columns of them that some part of the program reads or writes. A database that
@@ -140,7 +154,8 @@ const std::vector<std::pair<QString, QStringList>> &usedColumns()
 
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
-    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, addBackupFolderSetting};
+    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2,
+                                                                         addBackupFolderSetting};
     return steps;
 }
 

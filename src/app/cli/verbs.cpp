@@ -9,6 +9,7 @@ Verb reportVerb();
 Verb backupVerb();
 Verb checkVerb();
 Verb restoreVerb();
+Verb historyVerb();
 
 const QList<Verb> &verbs()
 {
@@ -20,6 +21,7 @@ const QList<Verb> &verbs()
         backupVerb(),
         checkVerb(),
         restoreVerb(),
+        historyVerb(),
     };
     return all;
 }
