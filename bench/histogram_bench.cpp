@@ -2,6 +2,7 @@
 
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
+#include "histogram/ui/histogramchartview.h"
 #include "samplehistograms.h"
 
 #include <QApplication>
@@ -53,6 +54,26 @@ void BM_DecodeDrawAndPaintResultSet(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DecodeDrawAndPaintResultSet)->Unit(benchmark::kMicrosecond);
+
+// A stored RBC histogram of a million values: filling the chart and painting it. The chart keeps what
+// its columns show, so this stays near the cost of an ordinary result set.
+void BM_DrawAndPaintMillionValueRbc(benchmark::State &state)
+{
+    QList<int> values = sample::rbcValues();
+    values.resize(1'000'000, 40);
+    const QList<QPointF> points = cbc::histogramPoints(values);
+    cbc::ChartColumn column;
+    column.resize(432, 900);
+    column.show();
+    QApplication::processEvents();
+    cbc::HistogramChartView *rbc = column.chartView(cbc::Histogram::Rbc);
+    for (auto _ : state) {
+        rbc->clearPoints();
+        rbc->setPoints(points);
+        benchmark::DoNotOptimize(rbc->grab());
+    }
+}
+BENCHMARK(BM_DrawAndPaintMillionValueRbc)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

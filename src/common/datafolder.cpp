@@ -27,6 +27,8 @@ QString DataFolder::reportTemplate() const { return m_root + u"/shuju/report.xml
 QString DataFolder::chartPicture(int n) const { return m_root + u"/data/p%1.bmp"_s.arg(n); }
 QString DataFolder::histogramText(const QString &name) const { return m_root + u"/temp/"_s + name; }
 QString DataFolder::capturesDir() const { return m_root + u"/captures"_s; }
+QString DataFolder::backupDir() const { return m_root + u"/backup"_s; }
+QString DataFolder::backupFailureNote() const { return m_root + u"/backup-failed.txt"_s; }
 
 void DataFolder::createFolders() const
 {

@@ -19,6 +19,8 @@ public:
     QString chartPicture(int n) const; // data/p1.bmp .. p3.bmp (PLT, RBC, WBC)
     QString histogramText(const QString &name) const; // temp/wbc.txt, plt.txt, rbc.txt
     QString capturesDir() const;       // captures/
+    QString backupDir() const;         // backup/: the daily copies of the database
+    QString backupFailureNote() const; // backup-failed.txt: what the last failed backup said
 
     // Creates shuju/, data/, temp/ and captures/; throws cbc::Error when a folder cannot be made.
     void createFolders() const;

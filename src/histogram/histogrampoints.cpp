@@ -28,6 +28,36 @@ QList<QPointF> pointsFromValueList(QStringView list, qsizetype maxCount)
     return points;
 }
 
+QList<QPointF> pointsPerColumn(const QList<QPointF> &points, qreal axisMax, int columns)
+{
+    if (points.size() <= columns || columns <= 0 || axisMax <= 0)
+        return points;
+    QList<QPointF> shown;
+    shown.reserve(columns + 2);
+    qsizetype k = 0;
+    // Before the axis only the last point matters: the line from it crosses into the plot.
+    while (k < points.size() && points[k].x() < 0)
+        ++k;
+    if (k > 0)
+        shown.append(points[k - 1]);
+    int lastColumn = -1;
+    for (; k < points.size(); ++k) {
+        const QPointF &p = points[k];
+        if (p.x() > axisMax) {
+            shown.append(p);
+            break;
+        }
+        const int column = std::min(columns - 1, int(p.x() / axisMax * columns));
+        if (column != lastColumn) {
+            shown.append(p);
+            lastColumn = column;
+        } else if (p.y() > shown.last().y()) {
+            shown.last() = p;
+        }
+    }
+    return shown;
+}
+
 HistogramPoints DecodedHistograms::points() const
 {
     return {histogramPoints(plt, kPltWbcPointCount), histogramPoints(rbc), histogramPoints(wbc, kPltWbcPointCount)};

@@ -17,6 +17,12 @@ QList<QPointF> histogramPoints(const QList<int> &values, qsizetype maxCount = -1
 // when it converts by histogramNumber; items that do not convert are skipped.
 QList<QPointF> pointsFromValueList(QStringView list, qsizetype maxCount = -1);
 
+// What a chart whose bottom axis runs from 0 to axisMax shows of points ordered by x, when drawn over
+// `columns` pixel columns: per column the point with the highest value, and beyond the axis only the
+// first point on either side (the line towards it enters the plot). Up to `columns` points come back
+// unchanged. However long the list, the work is bounded by what lies on the axis.
+QList<QPointF> pointsPerColumn(const QList<QPointF> &points, qreal axisMax, int columns);
+
 // The points of the three charts.
 struct HistogramPoints
 {

@@ -1,8 +1,11 @@
 #include "records/connection.h"
 
 #include "common/error.h"
+#include "records/databasefiles.h"
+#include "records/schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,8 +62,12 @@ void runPragma(QSqlDatabase &db, const QString &pragma)
 
 QString openConnection(const ConnectionSpec &spec, const QString &connectionName, bool createIfMissing)
 {
-    if (spec.kind == ConnectionSpec::Kind::Sqlite && !createIfMissing && !QFileInfo::exists(spec.sqliteFile))
-        throw Error(u"数据库文件不存在：%1"_s.arg(QDir::toNativeSeparators(spec.sqliteFile)));
+    if (spec.kind == ConnectionSpec::Kind::Sqlite && !createIfMissing) {
+        if (!QFileInfo::exists(spec.sqliteFile))
+            throw Error(u"数据库文件不存在：%1"_s.arg(QDir::toNativeSeparators(spec.sqliteFile)));
+        if (!looksLikeSqliteFile(spec.sqliteFile))
+            throw Error(Schema::notOursText(spec.describe()));
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(
         spec.kind == ConnectionSpec::Kind::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s, connectionName);
@@ -83,6 +90,12 @@ QString openConnection(const ConnectionSpec &spec, const QString &connectionName
         if (spec.kind == ConnectionSpec::Kind::Sqlite) {
             // Reading the catalogue tells a corrupt or foreign file at once, before anything is written.
             runPragma(db, u"SELECT count(*) FROM sqlite_master"_s);
+        }
+        // An existing database that is not ours, or not whole, is refused before anything is written to
+        // it: switching the journal below would already change the file.
+        if (!createIfMissing)
+            Schema::refuseIfNotWhole(db, spec.describe());
+        if (spec.kind == ConnectionSpec::Kind::Sqlite) {
             runPragma(db, u"PRAGMA journal_mode=WAL"_s);
             runPragma(db, u"PRAGMA synchronous=FULL"_s);
         }

@@ -35,9 +35,8 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
         dataset->setHistory(&m_history);
     try {
+        // openConnection has refused a database that is not ours or not whole.
         QSqlDatabase db = database();
-        if (Schema::version(db) == 0)
-            throw Error(u"%1 不是本程序的数据库"_s.arg(spec.describe()));
         Schema::upgrade(db);
         m_settings.open();
         m_users.open();

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <functional>
 
@@ -126,9 +127,35 @@ void upgradeToVersion2(QSqlDatabase &db)
     execSql(db, u"CREATE INDEX cbcdesk_history_row ON cbcdesk_history (table_name, row_key)"_s);
 }
 
+// The settings row names the second folder the daily backup is copied into (another disk, a USB
+// drive, a share); empty: none.
+void addBackupFolderSetting(QSqlDatabase &db)
+{
+    if (db.record(u"reportname"_s).indexOf(u"backupdir"_s) < 0)
+        execSql(db, u"ALTER TABLE reportname ADD COLUMN backupdir TEXT"_s);
+}
+
+// The tables and the columns of them that some part of the program reads or writes. A database that
+// lacks one of them would fail later, in the middle of an import.
+const std::vector<std::pair<QString, QStringList>> &usedColumns()
+{
+    static const std::vector<std::pair<QString, QStringList>> tables{
+        {u"x"_s,
+         {u"no"_s, u"name"_s, u"sex"_s, u"age"_s, u"date"_s, u"keshi"_s, u"jianchayisheng"_s, u"chaoshenghao"_s,
+          u"PatientID"_s, u"blh"_s, u"yongyao"_s}},
+        {u"shuju"_s, {u"id"_s, u"hao"_s, u"RBC"_s, u"PLT"_s, u"WBC"_s, u"id2"_s, u"riqi"_s, u"name1"_s}},
+        {u"bl_suju"_s, {u"ID"_s, u"hao"_s, u"name"_s, u"name1"_s, u"jiegou"_s, u"fx"_s, u"danwei"_s, u"fanwei"_s}},
+        {u"reportname"_s, {u"ID"_s, u"hospital"_s, u"reportname"_s, u"icon"_s, u"coma1"_s, u"markerprefix"_s}},
+        {u"mima"_s, {u"ID"_s, u"姓名"_s, u"密码"_s, u"权限"_s}},
+        {u"mb"_s, {u"ID"_s, u"bioati"_s, u"vv"_s, u"max"_s}},
+    };
+    return tables;
+}
+
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
-    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2};
+    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2,
+                                                                         addBackupFolderSetting};
     return steps;
 }
 
@@ -149,6 +176,41 @@ QString Schema::quote(const QString &identifier)
 QString Schema::defaultMarkerPrefix()
 {
     return QString::fromLatin1(kDefaultMarkerPrefix);
+}
+
+QString Schema::notOursText(const QString &where)
+{
+    return u"%1 不是本程序的数据库"_s.arg(where);
+}
+
+QStringList Schema::missingParts(const QSqlDatabase &db)
+{
+    const QStringList tables = db.tables();
+    QStringList missing;
+    for (const auto &[table, columns] : usedColumns()) {
+        if (!tables.contains(table)) {
+            missing << u"表 %1"_s.arg(table);
+            continue;
+        }
+        const QSqlRecord record = db.record(table);
+        QStringList absent;
+        for (const QString &name : columns) {
+            if (record.indexOf(name) < 0)
+                absent << name;
+        }
+        if (!absent.isEmpty())
+            missing << u"表 %1 的列 %2"_s.arg(table, absent.join(u"、"_s));
+    }
+    return missing;
+}
+
+void Schema::refuseIfNotWhole(const QSqlDatabase &db, const QString &where)
+{
+    if (version(db) == 0)
+        throw Error(notOursText(where));
+    const QStringList missing = missingParts(db);
+    if (!missing.isEmpty())
+        throw Error(u"数据库 %1 不完整，缺少%2；请用备份恢复（cbcdesk restore）"_s.arg(where, missing.join(u"；"_s)));
 }
 
 int Schema::version(const QSqlDatabase &db)

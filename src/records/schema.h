@@ -30,6 +30,15 @@ public:
     // Quotes an identifier for both SQLite and PostgreSQL (column names hold Chinese text, blanks, brackets).
     static QString quote(const QString &identifier);
     static QString defaultMarkerPrefix();
+
+    // "<where> 不是本程序的数据库"
+    static QString notOursText(const QString &where);
+    // The tables and columns the program works with that the database lacks, as "表 mb" and
+    // "表 shuju 的列 RBC"; empty when all are there.
+    static QStringList missingParts(const QSqlDatabase &db);
+    // Throws cbc::Error when the database is not one of ours or lacks a table or column the program
+    // uses, naming what is missing. Reads only.
+    static void refuseIfNotWhole(const QSqlDatabase &db, const QString &where);
 };
 
 } // namespace cbc

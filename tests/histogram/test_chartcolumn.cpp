@@ -132,6 +132,27 @@ private slots:
             QCOMPARE(column.chartView(h)->pointSeries()->count(), 0);
     }
 
+    void millionValueHistogramIsDrawnByWhatTheChartShows()
+    {
+        // A stored RBC histogram of a million values used to hand every value to the chart. The series
+        // now holds what the axis shows; the left axis is still fitted to every value.
+        ChartColumn column;
+        column.resize(432, 900);
+        column.fitChartsToColumn();
+        cbc::HistogramPoints points = samplePoints();
+        QList<int> values = sample::rbcValues();
+        values.resize(1'000'000, 3);
+        values[500'000] = 250;
+        points.rbc = cbc::histogramPoints(values);
+        column.draw(points);
+        const QList<QPointF> drawn = column.chartView(Histogram::Rbc)->pointSeries()->points();
+        QCOMPARE(drawn.size(), 714);
+        QCOMPARE(drawn.mid(0, 600), points.rbc.mid(0, 600));
+        QCOMPARE(column.chartView(Histogram::Rbc)->leftAxis()->max(), 250.0);
+        QCOMPARE(points.rbc.size(), 1'000'000);
+        QVERIFY(!column.chartView(Histogram::Rbc)->picture().isNull());
+    }
+
     void picturesOfAColumnNeverShown()
     {
         QTemporaryDir dir;

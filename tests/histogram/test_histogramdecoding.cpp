@@ -123,6 +123,47 @@ private slots:
         }
     }
 
+    // A chart gets per pixel column the point that column shows: its highest value, and beyond the
+    // axis only the first point, whatever the length of the list.
+    void pointsPerColumn_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<qreal>("axisMax");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<QPointF>>("shown");
+        const QList<QPointF> few{{0, 1}, {1, 5}, {2, 3}, {900, 7}};
+        QTest::newRow("no more points than columns: unchanged") << few << 712.0 << 4 << few;
+        QTest::newRow("highest of a column kept")
+            << QList<QPointF>{{0, 1}, {1, 5}, {2, 3}, {3, 2}, {4, 9}, {5, 4}} << 6.0 << 3
+            << QList<QPointF>{{1, 5}, {2, 3}, {4, 9}};
+        QTest::newRow("only the first point beyond the axis")
+            << QList<QPointF>{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 250}, {5, 6}} << 2.0 << 3
+            << QList<QPointF>{{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+        QTest::newRow("last point before the axis")
+            << QList<QPointF>{{-3, 8}, {-2, 9}, {0, 1}, {1, 2}, {2, 3}} << 2.0 << 2
+            << QList<QPointF>{{-2, 9}, {0, 1}, {2, 3}};
+    }
+    void pointsPerColumn()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(qreal, axisMax);
+        QFETCH(int, columns);
+        QFETCH(QList<QPointF>, shown);
+        QCOMPARE(cbc::pointsPerColumn(points, axisMax, columns), shown);
+    }
+
+    void millionValuesDrawOnlyWhatTheAxisHolds()
+    {
+        // The RBC axis runs to 712: with a column per position every value on the axis stays, exactly,
+        // and of the million only the first one beyond it.
+        const QList<QPointF> all = cbc::histogramPoints(QList<int>(1'000'000, 7));
+        const QList<QPointF> shown = cbc::pointsPerColumn(all, 712, 713);
+        QCOMPARE(shown.size(), 714);
+        QCOMPARE(shown.mid(0, 713), all.mid(0, 713));
+        QCOMPARE(shown.last(), QPointF(713, 7));
+        QCOMPARE(all.size(), 1'000'000);
+    }
+
     void decodesInItsOwnField()
     {
         // Each text goes to its own list, and the sample's values survive their escapes.

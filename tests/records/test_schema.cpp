@@ -12,6 +12,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
 class TestSchema : public QObject
 {
     Q_OBJECT
@@ -91,7 +101,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expectedText");
-        QTest::newRow("not a database") << QByteArray(4096, 'z') << u"not a database"_s;
+        // A file that is not ours is refused as such and never written: an empty one used to grow to 4,096
+        // bytes when the journal was switched before the check.
+        QTest::newRow("empty file") << QByteArray() << u"不是本程序的数据库"_s;
+        QTest::newRow("not a database") << QByteArray(4096, 'z') << u"不是本程序的数据库"_s;
         QByteArray header("SQLite format 3\0", 16);
         QTest::newRow("corrupt") << header + QByteArray(4080, '\xff') << u"database"_s;
     }
@@ -123,7 +136,7 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
-    void foreignDatabaseIsRefused()
+    void foreignDatabaseIsRefusedUnchanged()
     {
         QTemporaryDir dir;
         const QString file = dir.path() + u"/main.db"_s;
@@ -135,7 +148,45 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(u"foreign"_s);
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore store(cbc::ConnectionSpec::sqlite(file)));
+        const QByteArray before = fileBytes(file);
+        try {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(file));
+            QFAIL("opening must fail");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"不是本程序的数据库"_s), qPrintable(e.text()));
+        }
+        QCOMPARE(fileBytes(file), before);
+    }
+
+    // A database of ours that lost a table or a column the program uses is refused at open, naming what
+    // is missing, instead of failing later in the middle of an import.
+    void incompleteDatabaseIsRefusedNamingWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("expectedText");
+        QTest::newRow("table mb") << u"DROP TABLE mb"_s << u"表 mb"_s;
+        QTest::newRow("table bl_suju") << u"DROP TABLE bl_suju"_s << u"表 bl_suju"_s;
+        QTest::newRow("column shuju.RBC") << u"ALTER TABLE shuju DROP COLUMN RBC"_s << u"表 shuju 的列 RBC"_s;
+        QTest::newRow("column x.yongyao") << u"ALTER TABLE x DROP COLUMN yongyao"_s << u"表 x 的列 yongyao"_s;
+    }
+    void incompleteDatabaseIsRefusedNamingWhatIsMissing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, expectedText);
+        TempStore t;
+        QSqlDatabase db = t.store->database();
+        cbc::execSql(db, damage);
+        cbc::execSql(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        t.store.reset();
+        const QByteArray before = fileBytes(t.file);
+        try {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(t.file));
+            QFAIL("opening must fail");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(expectedText), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(u"不完整"_s), qPrintable(e.text()));
+        }
+        QCOMPARE(fileBytes(t.file), before);
     }
 
     void postgresAddresses_data()

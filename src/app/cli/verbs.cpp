@@ -6,6 +6,9 @@ Verb initVerb();
 Verb replayVerb();
 Verb receiveVerb();
 Verb reportVerb();
+Verb backupVerb();
+Verb checkVerb();
+Verb restoreVerb();
 Verb historyVerb();
 
 const QList<Verb> &verbs()
@@ -15,6 +18,9 @@ const QList<Verb> &verbs()
         replayVerb(),
         receiveVerb(),
         reportVerb(),
+        backupVerb(),
+        checkVerb(),
+        restoreVerb(),
         historyVerb(),
     };
     return all;

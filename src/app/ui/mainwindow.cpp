@@ -1,6 +1,8 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/dailybackup.h"
 #include "app/station/importstation.h"
+#include "app/ui/backupindicator.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
 #include "records/casesearch.h"
@@ -27,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QCloseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -77,7 +80,57 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImportStation();
     connectRecordViews();
+    createDailyBackup();
     m_toolBar->printPreviewAction->setEnabled(true);
+}
+
+void MainWindow::createDailyBackup()
+{
+    if (m_store->database().driverName() != u"QSQLITE"_s)
+        return;
+    m_dailyBackup = new DailyBackup(
+        DailyBackupSetup{m_folder.databaseFile(), m_folder.backupDir(), m_folder.backupFailureNote(),
+                         [this] { return m_store->settings().text(u"backupdir"_s); }},
+        this);
+    m_backupIndicator = new BackupIndicator(*m_dailyBackup, this);
+    statusBar()->addPermanentWidget(m_backupIndicator);
+    connect(m_dailyBackup, &DailyBackup::finished, this, [this] {
+        if (m_closeAfterBackup)
+            close();
+    });
+}
+
+void MainWindow::startDailyBackup()
+{
+    if (!m_dailyBackup)
+        return;
+    // A backup that failed last time is said once more at the start, not only in the status bar then.
+    const QString failure = m_dailyBackup->lastFailure();
+    if (!failure.isEmpty()) {
+        m_backupIndicator->showOutcome(false, u"上次自动备份失败：%1"_s.arg(failure));
+        showMessage(this, u"上次自动备份失败：\n%1"_s.arg(failure));
+    }
+    guarded(this, [this] { m_dailyBackup->startIfDue(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // At exit the day's backup is made when none was; a backup in progress is finished first.
+    if (m_dailyBackup && !m_closeAfterBackup) {
+        bool started = false;
+        guarded(this, [&] { started = m_dailyBackup->startIfDue(); });
+        if (m_dailyBackup->isRunning() || started) {
+            m_closeAfterBackup = true;
+            statusBar()->showMessage(u"正在备份数据库，完成后退出…"_s);
+            event->ignore();
+            return;
+        }
+    }
+    if (m_dailyBackup && m_dailyBackup->isRunning()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QString MainWindow::currentCaseRecordNo() const
@@ -229,6 +282,7 @@ void MainWindow::startSession()
     }
     guarded(this, [this] { searchCaseRecords(); });
     m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
+    startDailyBackup();
 }
 
 void MainWindow::searchCaseRecords()

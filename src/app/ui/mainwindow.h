@@ -23,6 +23,8 @@ class MainToolBar;
 class RecordViews;
 class SearchPage;
 class DataStore;
+class DailyBackup;
+class BackupIndicator;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
 // delegate to the subsystems; the window itself holds no logic of its own.
@@ -62,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void connectRecordViews();
@@ -76,6 +79,8 @@ private:
     void stopReceiving();  // Stop: close it
     void showResultSet(const ResultSet &resultSet);
     QString currentCaseRecordNo() const;
+    void createDailyBackup();
+    void startDailyBackup();
 
     DataFolder m_folder;
     DataStore *m_store = nullptr;
@@ -93,6 +98,13 @@ private:
     SearchPage *m_searchPage = nullptr;
     std::unique_ptr<ImportStation> m_station;
     QLabel *m_linkState = nullptr; // the link's state in the status bar
+    DailyBackup *m_dailyBackup = nullptr; // only on the embedded database: a server keeps its own copies
+    BackupIndicator *m_backupIndicator = nullptr;
+    bool m_closeAfterBackup = false;
+
+public:
+    DailyBackup *dailyBackup() const { return m_dailyBackup; }
+    BackupIndicator *backupIndicator() const { return m_backupIndicator; }
 };
 
 } // namespace cbc

@@ -1,5 +1,7 @@
 #include "histogram/ui/histogramchartview.h"
 
+#include "histogram/histogrampoints.h"
+
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QGraphicsLayout>
@@ -131,8 +133,13 @@ void HistogramChartView::clearPoints()
 void HistogramChartView::setPoints(const QList<QPointF> &points)
 {
     // Axis first: the area's outline is then worked out once, for the new range and the new points.
+    // The axis is fitted to every value, as before; the series gets only what the plot can show, so a
+    // stored histogram of a million values draws as fast as an ordinary one. Never fewer columns than
+    // positions on the axis: an ordinary result set is drawn point for point.
     fitLeftAxis(points);
-    m_points->replace(points);
+    const HistogramChartLook &look = HistogramChartLook::of(m_histogram);
+    const int columns = std::max(int(chart()->plotArea().width()), int(look.axisMax) + 1);
+    m_points->replace(pointsPerColumn(points, look.axisMax, columns));
 }
 
 void HistogramChartView::fitLeftAxis(const QList<QPointF> &points)

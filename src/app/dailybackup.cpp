@@ -1,0 +1,106 @@
+#include "app/dailybackup.h"
+
+#include "common/error.h"
+#include "records/backupnames.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+DailyBackup::DailyBackup(DailyBackupSetup setup, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+{
+}
+
+DailyBackup::~DailyBackup()
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
+bool DailyBackup::isDue() const
+{
+    return !holdsBackupOfDay(backupsIn(m_setup.backupDir), QDate::currentDate());
+}
+
+bool DailyBackup::startIfDue()
+{
+    if (m_worker || !isDue())
+        return false;
+    m_plan = planBackup(m_setup.databaseFile, m_setup.backupDir, QDateTime::currentDateTime());
+    const QString second = m_setup.secondFolder ? m_setup.secondFolder().trimmed() : QString();
+    m_outcome.clear();
+    m_ok = false;
+    m_worker = QThread::create([this, plan = m_plan, second] {
+        try {
+            takeBackup(plan);
+        } catch (const Error &e) {
+            m_outcome = u"自动备份失败：%1"_s.arg(e.text());
+            return;
+        }
+        if (!second.isEmpty()) {
+            try {
+                copyBackup(plan.finalFile, second);
+            } catch (const Error &e) {
+                m_outcome = u"已备份到 %1，但备份到第二个文件夹失败：%2"_s.arg(QDir::toNativeSeparators(plan.finalFile), e.text());
+                return;
+            }
+        }
+        m_ok = true;
+        m_outcome = second.isEmpty()
+                        ? u"已自动备份到 %1"_s.arg(QDir::toNativeSeparators(plan.finalFile))
+                        : u"已自动备份到 %1 和 %2"_s.arg(QDir::toNativeSeparators(plan.finalFile),
+                                                     QDir::toNativeSeparators(second));
+    });
+    connect(m_worker, &QThread::finished, this, &DailyBackup::workerDone, Qt::QueuedConnection);
+    m_worker->start(QThread::LowPriority);
+    emit started();
+    return true;
+}
+
+int DailyBackup::progressPercent() const
+{
+    if (!m_worker || m_plan.expectedBytes <= 0)
+        return 0;
+    const qint64 written = QFileInfo(m_plan.partFile).size();
+    return int(std::min<qint64>(99, written * 100 / m_plan.expectedBytes));
+}
+
+QString DailyBackup::lastFailure() const
+{
+    QFile note(m_setup.failureNote);
+    if (!note.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(note.readAll()).trimmed();
+}
+
+void DailyBackup::workerDone()
+{
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    if (m_ok) {
+        QFile::remove(m_setup.failureNote);
+    } else {
+        // Kept for the next start; when even this cannot be written the status bar still says it.
+        const QString stamped = u"%1  %2"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s), m_outcome);
+        QSaveFile note(m_setup.failureNote);
+        if (note.open(QIODevice::WriteOnly)) {
+            note.write(stamped.toUtf8());
+            note.commit();
+        }
+    }
+    emit finished(m_ok, m_outcome);
+}
+
+} // namespace cbc

@@ -1,0 +1,73 @@
+#include "records/backupnames.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+constexpr int kDailyCopies = 7;
+constexpr int kMonthlyCopies = 12;
+
+} // namespace
+
+QString backupFileName(const QDateTime &taken)
+{
+    return u"main-%1.db"_s.arg(taken.toString(u"yyyyMMdd-HHmmss"_s));
+}
+
+std::optional<QDateTime> backupTakenAt(const QString &fileName)
+{
+    static const QRegularExpression pattern(u"^main-(\\d{8}-\\d{6})\\.db$"_s);
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDateTime taken = QDateTime::fromString(match.captured(1), u"yyyyMMdd-HHmmss"_s);
+    if (!taken.isValid())
+        return std::nullopt;
+    return taken;
+}
+
+bool holdsBackupOfDay(const QStringList &fileNames, const QDate &day)
+{
+    return std::any_of(fileNames.begin(), fileNames.end(), [&day](const QString &name) {
+        const auto taken = backupTakenAt(name);
+        return taken && taken->date() == day;
+    });
+}
+
+QStringList backupsToThin(const QStringList &fileNames)
+{
+    std::vector<std::pair<QDateTime, QString>> copies;
+    for (const QString &name : fileNames) {
+        if (const auto taken = backupTakenAt(name))
+            copies.emplace_back(*taken, name);
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+
+    QSet<QDate> days;
+    QSet<int> months;
+    QStringList thinned;
+    for (const auto &[taken, name] : copies) {
+        bool keep = false;
+        const QDate day = taken.date();
+        if (!days.contains(day) && days.size() < kDailyCopies) {
+            days.insert(day);
+            keep = true;
+        }
+        const int month = day.year() * 12 + day.month();
+        if (!months.contains(month) && months.size() < kMonthlyCopies) {
+            months.insert(month);
+            keep = true;
+        }
+        if (!keep)
+            thinned << name;
+    }
+    return thinned;
+}
+
+} // namespace cbc
