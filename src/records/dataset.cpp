@@ -1,6 +1,7 @@
 #include "records/dataset.h"
 
 #include "common/error.h"
+#include "records/connection.h"
 #include "records/dayformat.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
@@ -64,7 +65,9 @@ bool returnsRows(const QString &statement)
 
 QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
 {
-    QSqlQuery query(QSqlDatabase::database(connection, false));
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    reopenIfLost(db);
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         throw Error(query.lastError().text());

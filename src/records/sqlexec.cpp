@@ -1,13 +1,15 @@
 #include "records/sqlexec.h"
 
 #include "common/error.h"
+#include "records/connection.h"
 
 #include <QSqlError>
 
 namespace cbc {
 
-QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings)
+QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings)
 {
+    reopenIfLost(db);
     QSqlQuery query(db);
     // PostgreSQL cannot prepare schema statements; those come without bindings.
     if (bindings.empty()) {
@@ -27,14 +29,18 @@ QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBin
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
+    reopenIfLost(m_db);
     if (!m_db.transaction())
         throw Error(m_db.lastError().text());
+    markTransactionOpen(m_db, true);
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    if (!m_done) {
         m_db.rollback();
+        markTransactionOpen(m_db, false);
+    }
 }
 
 void Transaction::commit()
@@ -42,6 +48,7 @@ void Transaction::commit()
     if (!m_db.commit())
         throw Error(m_db.lastError().text());
     m_done = true;
+    markTransactionOpen(m_db, false);
 }
 
 } // namespace cbc
