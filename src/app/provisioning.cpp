@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "records/datamodule.h"
+#include "records/schema.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -13,17 +14,21 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-bool needsProvisioning(const ConnectionSpec &spec)
+bool needsProvisioning(const DataFolder &folder, const ConnectionSpec &spec)
 {
-    return spec.kind == ConnectionSpec::Kind::Sqlite && !QFileInfo::exists(spec.sqliteFile);
+    if (spec.kind == ConnectionSpec::Kind::Sqlite)
+        return !QFileInfo::exists(spec.sqliteFile);
+    return !QFileInfo::exists(folder.root()) || !databaseExists(spec);
 }
 
 void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
 {
-    if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
+    const bool exists = databaseExists(spec);
+    if (exists && spec.kind == ConnectionSpec::Kind::Sqlite)
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
-    TDataModule4::createDatabase(spec);
+    if (!exists)
+        TDataModule4::createDatabase(spec);
     installReportTemplate(folder);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/connection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -19,5 +21,9 @@ public:
     static QString quote(const QString &identifier);
     static QString defaultMarkerPrefix();
 };
+
+// Whether the database of spec holds our tables: the SQLite file exists, or the server's database
+// carries the schema. Throws cbc::Error with the driver's text when the server cannot be reached.
+bool databaseExists(const ConnectionSpec &spec);
 
 } // namespace cbc
