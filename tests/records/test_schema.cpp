@@ -3,6 +3,7 @@
 #include "records/datamodule.h"
 #include "records/schema.h"
 #include "tempstore.h"
+#include "testdatabase.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -16,10 +17,10 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    static int count(const QSqlDatabase &db, const QString &statement)
     {
-        if (!qEnvironmentVariableIsEmpty("CBCDESK_TEST_POSTGRES"))
-            QSKIP("the schema checks read the SQLite file and its catalogue");
+        QSqlQuery q = cbc::execSql(db, statement);
+        return q.next() ? q.value(0).toInt() : -1;
     }
 
     void newDatabaseHasTablesFieldsAndIndexes()
@@ -38,7 +39,9 @@ private slots:
         QVERIFY(db.record(u"mima"_s).indexOf(u"密码"_s) >= 0);
 
         QSqlQuery q(db);
-        QVERIFY(q.exec(u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s));
+        QVERIFY(q.exec(TestDatabase::onServer()
+                           ? u"SELECT indexname FROM pg_indexes WHERE schemaname = 'public'"_s
+                           : u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s));
         QStringList indexes;
         while (q.next())
             indexes << q.value(0).toString();
@@ -77,14 +80,35 @@ private slots:
     void existingDatabaseIsNeverReplaced()
     {
         TempStore t;
+        cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('张三')"_s);
         t.store.reset();
+        QVERIFY(cbc::databaseExists(t.connection()));
         QFile f(t.file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
+        const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         f.close();
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4::createDatabase(cbc::ConnectionSpec::sqlite(t.file)));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4::createDatabase(t.connection()));
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+        cbc::TDataModule4 store(t.connection());
+        QCOMPARE(count(store.database(), u"SELECT count(*) FROM x WHERE name = '张三'"_s), 1);
+    }
+
+    // The upgrade steps run in one transaction: a step that fails leaves no table of ours behind.
+    void failedUpgradeLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const cbc::ConnectionSpec spec = TestDatabase::spec(dir.path() + u"/main.db"_s);
+        TestDatabase::empty();
+        const QString name = cbc::openConnection(spec, u"clash"_s, true);
+        cbc::execSql(QSqlDatabase::database(name, false), u"CREATE TABLE mb (other TEXT)"_s); // the last table clashes
+        try {
+            cbc::TDataModule4::createDatabase(spec);
+            QFAIL("the clashing table must stop the upgrade");
+        } catch (const cbc::Error &e) {
+            QVERIFY(!e.text().isEmpty());
+        }
+        const QStringList tables = QSqlDatabase::database(name, false).tables();
+        cbc::closeConnection(name);
+        QCOMPARE(tables, QStringList{u"mb"_s});
     }
 
     void unreadableDatabaseFailsWithItsOwnText_data()
@@ -126,16 +150,12 @@ private slots:
     void foreignDatabaseIsRefused()
     {
         QTemporaryDir dir;
-        const QString file = dir.path() + u"/main.db"_s;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery(db).exec(u"CREATE TABLE other (a)"_s);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"foreign"_s);
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file)));
+        const cbc::ConnectionSpec spec = TestDatabase::spec(dir.path() + u"/main.db"_s);
+        TestDatabase::empty();
+        const QString name = cbc::openConnection(spec, u"foreign"_s, true);
+        cbc::execSql(QSqlDatabase::database(name, false), u"CREATE TABLE other (a TEXT)"_s);
+        cbc::closeConnection(name);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(spec));
     }
 
     void postgresAddresses_data()
@@ -145,6 +165,8 @@ private slots:
         QTest::newRow("full") << u"postgresql://lab@db.local:5433/cbc"_s << true;
         QTest::newRow("no port") << u"postgresql://lab@db.local/cbc"_s << true;
         QTest::newRow("password in url") << u"postgresql://lab:secret@db.local/cbc"_s << false;
+        QTest::newRow("password in a malformed url") << u"postgresql://lab:secret@db.local:port"_s << false;
+        QTest::newRow("password without user") << u"postgres://:secret@db.local/cbc"_s << false;
         QTest::newRow("no database") << u"postgresql://lab@db.local"_s << false;
         QTest::newRow("other scheme") << u"mysql://lab@db.local/cbc"_s << false;
     }
@@ -157,7 +179,12 @@ private slots:
             QCOMPARE(spec.databaseName, u"cbc"_s);
             QCOMPARE(spec.user, u"lab"_s);
         } else {
-            QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::ConnectionSpec::fromUrl(url));
+            try {
+                cbc::ConnectionSpec::fromUrl(url);
+                QFAIL("the address must be refused");
+            } catch (const cbc::Error &e) {
+                QVERIFY2(!e.text().contains(u"secret"_s), qPrintable(e.text())); // a password is never echoed
+            }
         }
     }
 };
