@@ -1,7 +1,8 @@
-#include "provisioning.h"
+#include "app/provisioning.h"
 
+#include "app/station/catalogueranges.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "report/templatereader.h"
 
@@ -28,7 +29,7 @@ void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
     if (!exists)
-        TDataModule4::createDatabase(spec);
+        DataStore::createDatabase(spec, catalogueRanges());
     installReportTemplate(folder);
 }
 

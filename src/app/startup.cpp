@@ -1,16 +1,16 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "cli/verbsupport.h"
-#include "provisioning.h"
-#include "records/datamodule.h"
+#include "app/cli/verbsupport.h"
+#include "app/provisioning.h"
+#include "records/datastore.h"
 #include "records/useraccounts.h"
-#include "ui/aboutbox.h"
-#include "ui/firststart.h"
-#include "ui/guard.h"
-#include "ui/loginwindow.h"
-#include "ui/mainwindow.h"
-#include "ui/theme.h"
-#include "ui/translations.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/firststart.h"
+#include "app/ui/guard.h"
+#include "app/ui/loginwindow.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/theme.h"
+#include "app/ui/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,7 +37,7 @@ QDialog *createSettingsDialog(QWidget *parent)
     return dialog;
 }
 
-bool ensureFirstUser(TDataModule4 &store)
+bool ensureFirstUser(DataStore &store)
 {
     UserAccounts accounts(store);
     if (!accounts.names().isEmpty())
@@ -84,7 +84,7 @@ int runWorkstation(int argc, char *argv[])
     parser.addVersionOption();
     parser.process(app);
 
-    std::unique_ptr<TDataModule4> store;
+    std::unique_ptr<DataStore> store;
     std::unique_ptr<MainWindow> mainWindow;
     try {
         const DataFolder folder = dataFolderFrom(parser);
@@ -97,7 +97,7 @@ int runWorkstation(int argc, char *argv[])
         // Start-up order: main window, settings dialog, data store, login window, about box.
         mainWindow = std::make_unique<MainWindow>(folder);
         QDialog *settings = createSettingsDialog(mainWindow.get());
-        store = std::make_unique<TDataModule4>(spec);
+        store = std::make_unique<DataStore>(spec);
         if (!ensureFirstUser(*store))
             return 0;
         auto *login = new LoginWindow(*store, mainWindow.get());

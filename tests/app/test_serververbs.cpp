@@ -1,5 +1,6 @@
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "app/station/catalogueranges.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "testdatabase.h"
 
@@ -40,7 +41,7 @@ class TestServerVerbs : public QObject
 
     static int count(const QString &statement)
     {
-        cbc::TDataModule4 store(TestDatabase::spec(QString()));
+        cbc::DataStore store(TestDatabase::spec(QString()));
         QSqlQuery q = cbc::execSql(store.database(), statement);
         return q.next() ? q.value(0).toInt() : -1;
     }
@@ -110,7 +111,7 @@ private slots:
     void receiveWorksOnTheServer()
     {
         TestDatabase::empty();
-        cbc::TDataModule4::createDatabase(TestDatabase::spec(QString()));
+        cbc::DataStore::createDatabase(TestDatabase::spec(QString()), cbc::catalogueRanges());
         QTemporaryDir dir;
         // The case record is looked up on the server: none there yet.
         const Run run = this->run({u"receive"_s, u"--data-dir"_s, dir.path(), u"--port"_s, u"/dev/null"_s,

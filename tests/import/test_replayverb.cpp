@@ -39,9 +39,9 @@ class TestReplayVerb : public QObject
         {
             folder.createFolders();
             TestDatabase::empty();
-            cbc::TDataModule4::createDatabase(TestDatabase::spec(folder));
-            cbc::TDataModule4 store(TestDatabase::spec(folder));
-            recordNo = ImportRig::addCaseRecord(store);
+            cbc::DataStore::createDatabase(TestDatabase::spec(folder), cbc::catalogueRanges());
+            cbc::DataStore store(TestDatabase::spec(folder));
+            recordNo = testsupport::addCaseRecord(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);
         }
         QString write(const QString &name, const QByteArray &bytes) const
@@ -53,10 +53,8 @@ class TestReplayVerb : public QObject
         }
         int count(const QString &statement) const
         {
-            cbc::TDataModule4 store(TestDatabase::spec(folder));
-            QSqlQuery q = cbc::execSql(store.database(), statement);
-            q.next();
-            return q.value(0).toInt();
+            cbc::DataStore store(TestDatabase::spec(folder));
+            return testsupport::count(store, statement);
         }
     };
 
@@ -108,8 +106,8 @@ private slots:
         Folder f;
         Folder other; // the second workstation's data folder
         const QString secondRecord = [&] {
-            cbc::TDataModule4 store(TestDatabase::spec(f.folder));
-            return ImportRig::addCaseRecord(store);
+            cbc::DataStore store(TestDatabase::spec(f.folder));
+            return testsupport::addCaseRecord(store);
         }();
         const QString secondFile = f.write(u"second.bin"_s, Fixture::withWbc("0012345", "0067890"));
         constexpr int kEach = 6;

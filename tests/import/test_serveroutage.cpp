@@ -1,10 +1,8 @@
 #include "common/error.h"
-#include "importrig.h"
 #include "messageboxcatcher.h"
-#include "records/datamodule.h"
 #include "records/ui/searchpage.h"
 #include "testserver.h"
-#include "ui/mainwindow.h"
+#include "windowrig.h"
 
 #include <QPushButton>
 #include <optional>
@@ -18,25 +16,8 @@ class TestServerOutage : public QObject
 {
     Q_OBJECT
 
-    struct Window
+    struct Window : WindowRig
     {
-        TempStore t;
-        cbc::MainWindow window{cbc::DataFolder(t.dir.path())};
-
-        Window()
-        {
-            ImportRig::addCaseRecord(*t.store);
-            cbc::execSql(t.store->database(), u"UPDATE x SET date = :today"_s, {{u":today"_s, QDate::currentDate()}});
-            window.attach(t.store.get(), nullptr, nullptr, nullptr);
-            window.FormShow();
-            window.import().loadBounds();
-        }
-        int count(const QString &statement)
-        {
-            QSqlQuery q = cbc::execSql(t.store->database(), statement);
-            q.next();
-            return q.value(0).toInt();
-        }
         void search() { window.searchPage()->searchButton->click(); }
         // A result set is stored whole or not at all: never with some of its 20 items.
         int partlyStoredResultSets()
@@ -68,7 +49,7 @@ private slots:
                 QVERIFY2(!e.text().trimmed().isEmpty(), "the driver's own text");
             }
             // While the server is away every command fails the same way, none hangs or crashes.
-            QVERIFY_THROWS_EXCEPTION(cbc::Error, t.store->histogramRows().open());
+            QVERIFY_THROWS_EXCEPTION(cbc::Error, t.store->resultSets().open());
             QVERIFY(outage.end());
         }
         cases.post(); // the row typed before the outage is still pending
@@ -108,16 +89,17 @@ private slots:
         QFETCH(int, stage);
         Window w;
         MessageBoxCatcher boxes;
-        w.window.Comm1ReceiveData(Fixture::get().bytes);
+        cbc::ImportDriver &driver = w.window.station().driver();
+        driver.receiveChunk(Fixture::get().bytes);
         {
             std::optional<ServerOutage> outage;
-            // The staging timer stops at the failed stage: no tick after the message.
-            for (int tick = 0; tick < 6 && boxes.texts().isEmpty(); ++tick) {
+            // The staging timer stops at the failed stage: no tick after that.
+            for (int tick = 0; tick < 6 && driver.isTimerActive(); ++tick) {
                 if (tick == stage) {
                     outage.emplace();
                     QVERIFY(outage->began());
                 }
-                w.window.Timer1Timer();
+                driver.tick();
             }
             QTRY_COMPARE(boxes.texts().size(), 1);
             QVERIFY2(boxes.texts()[0].startsWith(u"样本未导入"_s), qPrintable(boxes.texts()[0]));
@@ -127,9 +109,7 @@ private slots:
         }
         QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 0);
 
-        w.window.Comm1ReceiveData(Fixture::get().bytes);
-        for (int tick = 0; tick < 6; ++tick)
-            w.window.Timer1Timer();
+        w.receive(Fixture::get().bytes);
         QCOMPARE(boxes.texts().size(), 1);
         QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
         QCOMPARE(w.partlyStoredResultSets(), 0);

@@ -1,6 +1,7 @@
 #include "analyzer/catalogue.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "common/markerprefix.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "tempstore.h"
 #include "testdatabase.h"
@@ -72,8 +73,7 @@ private slots:
         TempStore t;
         cbc::Dataset &settings = t.store->settings();
         QCOMPARE(settings.rowCount(), 1);
-        QCOMPARE(settings.text(u"markerprefix"_s), u"HEMA-ANALYZER"_s);
-        QCOMPARE(t.store->markerPrefix(), u"HEMA-ANALYZER"_s);
+        QCOMPARE(settings.text(u"markerprefix"_s), QString::fromLatin1(cbc::kDefaultMarkerPrefix));
         QVERIFY(!settings.text(u"coma1"_s).isEmpty());
     }
 
@@ -86,9 +86,9 @@ private slots:
         QFile f(t.file);
         const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         f.close();
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4::createDatabase(t.connection()));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(t.connection(), cbc::catalogueRanges()));
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
-        cbc::TDataModule4 store(t.connection());
+        cbc::DataStore store(t.connection());
         QCOMPARE(count(store.database(), u"SELECT count(*) FROM x WHERE name = '张三'"_s), 1);
     }
 
@@ -101,7 +101,7 @@ private slots:
         const QString name = cbc::openConnection(spec, u"clash"_s, true);
         cbc::execSql(QSqlDatabase::database(name, false), u"CREATE TABLE mb (other TEXT)"_s); // the last table clashes
         try {
-            cbc::TDataModule4::createDatabase(spec);
+            cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
             QFAIL("the clashing table must stop the upgrade");
         } catch (const cbc::Error &e) {
             QVERIFY(!e.text().isEmpty());
@@ -130,7 +130,7 @@ private slots:
         f.write(content);
         f.close();
         try {
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(file));
             QFAIL("opening must fail");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(expectedText), qPrintable(e.text()));
@@ -143,7 +143,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + u"/main.db"_s;
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file)));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore store(cbc::ConnectionSpec::sqlite(file)));
         QVERIFY(!QFile::exists(file));
     }
 
@@ -155,7 +155,7 @@ private slots:
         const QString name = cbc::openConnection(spec, u"foreign"_s, true);
         cbc::execSql(QSqlDatabase::database(name, false), u"CREATE TABLE other (a TEXT)"_s);
         cbc::closeConnection(name);
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(spec));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore store(spec));
     }
 
     void postgresAddresses_data()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/datafolder.h"
-#include "provisioning.h"
-#include "records/datamodule.h"
+#include "app/provisioning.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 #include "testdatabase.h"
 
@@ -30,7 +30,7 @@ struct ReportFolder
     {
         TestDatabase::empty();
         cbc::provisionDataFolder(folder, spec());
-        cbc::TDataModule4 store(spec());
+        cbc::DataStore store(spec());
         QSqlQuery q = cbc::execSql(
             store.database(),
             QStringLiteral("INSERT INTO x (name, sex, age, keshi, jianchayisheng, chaoshenghao, \"PatientID\", blh, yongyao) "
@@ -76,7 +76,7 @@ struct ReportFolder
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         logo.save(&buffer, "PNG");
-        cbc::TDataModule4 store(spec());
+        cbc::DataStore store(spec());
         cbc::execSql(store.database(), QStringLiteral("UPDATE reportname SET icon = :icon"), {{QStringLiteral(":icon"), png}});
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "records/datamodule.h"
+#include "app/station/catalogueranges.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 #include "testdatabase.h"
 
@@ -13,14 +14,14 @@ struct TempStore
 {
     QTemporaryDir dir;
     QString file;
-    std::unique_ptr<cbc::TDataModule4> store;
+    std::unique_ptr<cbc::DataStore> store;
 
     TempStore()
         : file(dir.path() + QStringLiteral("/main.db"))
     {
         TestDatabase::empty();
-        cbc::TDataModule4::createDatabase(connection());
-        store = std::make_unique<cbc::TDataModule4>(connection());
+        cbc::DataStore::createDatabase(connection(), cbc::catalogueRanges());
+        store = std::make_unique<cbc::DataStore>(connection());
     }
 
     cbc::ConnectionSpec connection() const { return TestDatabase::spec(file); }

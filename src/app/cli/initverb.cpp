@@ -1,9 +1,9 @@
-#include "cli/passwordprompt.h"
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/passwordprompt.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "provisioning.h"
-#include "records/datamodule.h"
+#include "app/provisioning.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "records/useraccounts.h"
 
@@ -34,7 +34,7 @@ int runInit(const QCommandLineParser &parser, QTextStream &out)
     // Ask before touching anything, so a mistyped password leaves no half-made folder behind.
     const QString password = readNewPassword(user);
     provisionDataFolder(folder, spec);
-    TDataModule4 store(spec);
+    DataStore store(spec);
     UserAccounts(store).addUser(user, password, u"管理员"_s);
     out << u"已创建数据文件夹 %1\n数据库 %2\n用户 %3\n"_s.arg(QDir::toNativeSeparators(folder.root()), spec.describe(), user);
     return 0;

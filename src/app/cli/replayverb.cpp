@@ -1,9 +1,9 @@
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
+#include "app/station/importstation.h"
 #include "common/error.h"
 #include "link/replay.h"
-#include "records/datamodule.h"
-#include "records/sqlresultstore.h"
+#include "records/datastore.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +50,11 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
         contents << readFile(file);
 
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
-    SqlResultStore resultStore(store);
-    StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
-    import.loadBounds(); // as Start does
+    ImportStation station(store, folder.capturesDir(), [recordNo] { return recordNo; });
+    station.prepare(); // as Start does
+    StagedImport &import = station.import();
 
     printImportOutcomes(import, out);
 

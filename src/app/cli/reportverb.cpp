@@ -1,13 +1,13 @@
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/resultsetlists.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -50,13 +50,13 @@ Output outputFrom(const QCommandLineParser &parser)
 }
 
 // Makes the result set ID current among the case record's result sets and lists its result items.
-void selectResultSet(TDataModule4 &store, const QString &recordNo, const QString &setId)
+void selectResultSet(DataStore &store, const QString &recordNo, const QString &setId)
 {
-    Dataset &rows = store.histogramRows();
+    Dataset &rows = store.resultSets();
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.valueAt(row, u"id"_s).toString() == setId) {
             rows.moveTo(row);
-            listItemsOfCurrentResultSet(store, ItemOrder::Database); // as a click on the result set
+            listItemsOfCurrentResultSet(store); // as a click on the result set
             return;
         }
     }
@@ -67,7 +67,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
 {
     const Output output = outputFrom(parser);
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
 
     Dataset &cases = store.caseRecords();
@@ -77,12 +77,12 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
 
     ChartColumn charts;
     charts.resize(kChartColumnWidth, kChartColumnHeight);
-    charts.FormResize(); // a window that is never shown gets no resize event
+    charts.fitChartsToColumn(); // a window that is never shown gets no resize event
     HistogramActions histograms(store, charts, folder);
-    histograms.Act_up(); // the first result set, as after a search
+    histograms.reloadAndDrawFirstResultSet(); // the first result set, as after a search
     if (parser.isSet(u"set"_s)) {
         selectResultSet(store, recordNo, parser.value(u"set"_s));
-        histograms.huatu();
+        histograms.drawHistograms();
     }
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
@@ -91,7 +91,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     if (!loaded.notice.isEmpty())
         out << loaded.notice << u'\n';
     const ReportSource report(loaded.layout,
-                              collectReportData(cases, store.settings(), store.resultItems(), folder));
+                              collectReportData(store, folder));
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);
     else if (output.format == u"rtf"_s)

@@ -1,22 +1,22 @@
-#include "ui/reportcommand.h"
+#include "app/ui/reportcommand.h"
 
 #include "histogram/ui/chartcolumn.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "report/ui/reportpreview.h"
-#include "reportinputs.h"
-#include "ui/guard.h"
+#include "app/reportinputs.h"
+#include "app/ui/guard.h"
 
 #include <QScreen>
 
 namespace cbc {
 
-std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
+std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, DataStore &store,
                                                     const DataFolder &folder)
 {
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
     LoadedTemplate loaded = loadReportTemplate(folder);
-    ReportData data = collectReportData(store.caseRecords(), store.settings(), store.resultItems(), folder);
+    ReportData data = collectReportData(store, folder);
     if (!loaded.notice.isEmpty())
         showMessage(parent, loaded.notice);
     return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);
