@@ -42,7 +42,7 @@ void SerialControl::start()
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        throw Error(noCaseRecordMessage());
+        throw StartRefusal(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -62,7 +62,7 @@ void SerialControl::refuse(const QString &reason)
 {
     m_lastError = reason;
     emit stateTextChanged(stateText());
-    throw Error(portErrorMessage());
+    throw StartRefusal(portErrorMessage());
 }
 
 void SerialControl::stop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -7,6 +9,14 @@
 namespace cbc {
 
 class SerialLink;
+
+// Start's refusal: no case record is current, or the port would not open. Its text is what the
+// operator is told, as a plain message rather than an error.
+class StartRefusal : public Error
+{
+public:
+    using Error::Error;
+};
 
 // The operator's control of the serial link: Start and Stop as the toolbar gives them, and the
 // link's state as the window shows it. Windows and the receive command share it.
@@ -29,8 +39,8 @@ public:
     SerialControl(SerialLink &link, Sources sources, QObject *parent = nullptr);
 
     // Start: loads the bounds, checks for a current case record and opens the port. Throws
-    // cbc::Error with what to tell the operator; lastError() then holds the driver's reason. Errors of
-    // loadBounds pass on.
+    // StartRefusal with what to tell the operator; lastError() then holds the driver's reason for a
+    // port that would not open. Errors of loadBounds pass on.
     void start();
     // Stop: closes the port when it is open. An import in progress goes on.
     void stop();
