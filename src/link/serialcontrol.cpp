@@ -1,6 +1,7 @@
 #include "link/serialcontrol.h"
 
 #include "common/error.h"
+#include "link/portaccess.h"
 #include "link/seriallink.h"
 
 #include <exception>
@@ -56,13 +57,16 @@ void SerialControl::start()
         refuse(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
+    m_lastAdvice.clear();
 }
 
 void SerialControl::refuse(const QString &reason)
 {
     m_lastError = reason;
+    // A port the system refuses the user is the one failure the operator can mend; say how.
+    m_lastAdvice = portAccessAdvice(m_link.portName());
     emit stateTextChanged(stateText());
-    throw StartRefusal(portErrorMessage());
+    throw StartRefusal(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
 }
 
 void SerialControl::stop()

@@ -30,6 +30,16 @@ class TestCommandLine : public QObject
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
+    // The verbs `cbcdesk --help` lists under 命令：, one a line, name first.
+    static QStringList listedVerbs()
+    {
+        const QStringList lines = run({u"--help"_s}).out.split(u'\n');
+        QStringList verbs;
+        for (qsizetype i = lines.indexOf(u"命令："_s) + 1; i > 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+            verbs << lines[i].trimmed().section(u' ', 0, 0);
+        return verbs;
+    }
+
     static QByteArray digest(const QString &file)
     {
         QFile f(file);
@@ -103,6 +113,37 @@ private slots:
         QVERIFY(verbHelp.out.contains(u"--user"_s));
         const Run unknown = run({u"--data-dir"_s, u"/tmp/x"_s, u"frobnicate"_s});
         QCOMPARE(unknown.status, 2);
+    }
+
+    void topLevelHelpListsTheVerbs()
+    {
+        const QStringList listed = listedVerbs();
+        for (const auto &verb : {u"init"_s, u"replay"_s, u"receive"_s, u"report"_s})
+            QVERIFY2(listed.contains(verb), qPrintable(listed.join(u' ')));
+    }
+
+    // Every verb --help lists, from the program's own list: its usage names it, in Chinese.
+    void verbHelpIsTheVerbsOwnInChinese_data()
+    {
+        QTest::addColumn<QString>("verb");
+        for (const QString &verb : listedVerbs())
+            QTest::newRow(qPrintable(verb)) << verb;
+    }
+    void verbHelpIsTheVerbsOwnInChinese()
+    {
+        QFETCH(QString, verb);
+        const Run help = run({verb, u"--help"_s});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.startsWith(u"用法：cbcdesk %1 [选项]"_s.arg(verb)), qPrintable(help.out));
+        QVERIFY(help.out.contains(u"--data-dir"_s));
+        for (const auto &foreign : {u"Usage"_s, u"Options:"_s, u"Arguments:"_s, u"Displays"_s, u"--help-all"_s,
+                                    QStringLiteral(CBCDESK_BINARY)})
+            QVERIFY2(!help.out.contains(foreign), qPrintable(help.out));
+
+        const Run wrong = run({verb, u"--no-such-option"_s});
+        QCOMPARE(wrong.status, 2);
+        QVERIFY2(wrong.err.contains(u"未知选项"_s), qPrintable(wrong.err));
+        QVERIFY2(wrong.err.contains(u"cbcdesk %1 --help"_s.arg(verb)), qPrintable(wrong.err));
     }
 };
 
