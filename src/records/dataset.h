@@ -12,6 +12,8 @@
 
 namespace cbc {
 
+class ChangeHistory;
+
 // A query with its statement, a snapshot of its rows and a current row, writing back to one table.
 //
 // The rules every screen relies on:
@@ -86,6 +88,9 @@ public:
     void cancel();
     void remove();
 
+    // With a history, every post and delete also writes what changed, in the same transaction.
+    void setHistory(const ChangeHistory *history) { m_history = history; }
+
 signals:
     void rowsReset();          // opened, closed, or a row was inserted or removed
     void currentRowChanged();  // another row is current, or the current row's values changed
@@ -103,6 +108,8 @@ private:
     void postInsert();
     void postEdit();
     QSqlRecord reload(const QVariant &key) const;
+    QSqlRecord storedRow(const QVariant &key) const;
+    QSqlRecord asListed(const QSqlRecord &full) const;
 
     QString m_connection;
     QString m_table;
@@ -117,6 +124,7 @@ private:
     QSqlRecord m_pending;
     QSet<QString> m_changed;
     QStringList m_dayFields;
+    const ChangeHistory *m_history = nullptr;
 };
 
 } // namespace cbc

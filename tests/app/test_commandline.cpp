@@ -1,3 +1,6 @@
+#include "records/changehistory.h"
+#include "records/datastore.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -98,6 +101,40 @@ private slots:
         QCOMPARE(result.status, 1);
         QVERIFY(!result.err.isEmpty());
         QVERIFY(!QFile::exists(root + u"/shuju/main.db"_s));
+    }
+
+    void historyOfACaseRecordOutlivesIt()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + u"/data"_s;
+        QCOMPARE(run({u"init"_s, u"--data-dir"_s, root, u"--user"_s, u"admin"_s}, "Secret-1\n").status, 0);
+        QString no;
+        {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
+            // The verb that created the first user is named by the operating-system account.
+            QCOMPARE(store.history().ofRow(u"mima"_s, u"1"_s).first().user, cbc::ChangeHistory::systemAccountUser());
+            store.setCurrentUser(u"李医生"_s);
+            cbc::Dataset &cases = store.caseRecords();
+            cases.open();
+            cases.insert();
+            cases.setValue(u"name"_s, u"王小明"_s);
+            cases.post();
+            no = cases.text(u"no"_s);
+            cases.setValue(u"age"_s, u"35"_s);
+            cases.post();
+            cases.remove();
+        }
+        const Run history = run({u"history"_s, u"--data-dir"_s, root, u"--record"_s, no});
+        QCOMPARE(history.status, 0);
+        const QStringList lines = history.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), u"病历 %1 的修改记录（病历已删除）"_s.arg(no));
+        QCOMPARE(lines.value(1), u"时间\t用户\t操作\t对象\t字段\t原值\t新值"_s);
+        QVERIFY(lines.filter(u"\t李医生\t修改\t病历 %1\t年龄\t\t35"_s.arg(no)).size() == 1);
+        QVERIFY(lines.filter(u"\t李医生\t删除\t病历 %1\t姓名\t王小明\t"_s.arg(no)).size() == 1);
+
+        const Run unknown = run({u"history"_s, u"--data-dir"_s, root, u"--record"_s, u"99"_s});
+        QCOMPARE(unknown.status, 1);
+        QVERIFY(unknown.err.contains(u"没有病历 99"_s));
     }
 
     void helpVersionAndUnknownVerb()
