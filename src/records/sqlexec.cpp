@@ -82,8 +82,6 @@ Transaction::~Transaction()
     if (!m_done)
         m_db.rollback();
     markTransactionOpen(m_db, false);
-        markTransactionOpen(m_db, false);
-    }
 }
 
 void Transaction::commit()
@@ -97,7 +95,6 @@ void Transaction::commit()
             throw Error(m_db.lastError().text());
     }
     m_done = true;
-    markTransactionOpen(m_db, false);
 }
 
 } // namespace cbc
