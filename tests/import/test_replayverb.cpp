@@ -136,6 +136,7 @@ private slots:
         QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE (SELECT count(*) FROM bl_suju WHERE bl_suju.hao = "
                          "CAST(shuju.id AS TEXT)) <> 20"_s),
                  0);
+    }
 
     // Transmissions as a real line delivers them. Two transmissions mixed into one cut store nothing and
     // are kept whole as a capture; histogram values that spell "KRZ" or "E:" store the whole histogram
