@@ -38,10 +38,9 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The data-store tests once more, against a throwaway PostgreSQL server.
+# Only the PostgreSQL half of the suite (make test runs it too): ctest starts and stops its server.
 test-postgres: build
-	@dpkg-query -W postgresql >/dev/null 2>&1 || scripts/install-deps postgresql
-	scripts/test-postgres $(BUILD)
+	scripts/test-postgres ctest $(BUILD) -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCBCDESK_BENCH=ON

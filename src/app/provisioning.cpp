@@ -3,6 +3,7 @@
 #include "app/station/catalogueranges.h"
 #include "common/error.h"
 #include "records/datastore.h"
+#include "records/schema.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -14,17 +15,21 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-bool needsProvisioning(const ConnectionSpec &spec)
+bool needsProvisioning(const DataFolder &folder, const ConnectionSpec &spec)
 {
-    return spec.kind == ConnectionSpec::Kind::Sqlite && !QFileInfo::exists(spec.sqliteFile);
+    if (spec.kind == ConnectionSpec::Kind::Sqlite)
+        return !QFileInfo::exists(spec.sqliteFile);
+    return !QFileInfo::exists(folder.root()) || !databaseExists(spec);
 }
 
 void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
 {
-    if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
+    const bool exists = databaseExists(spec);
+    if (exists && spec.kind == ConnectionSpec::Kind::Sqlite)
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
-    DataStore::createDatabase(spec, catalogueRanges());
+    if (!exists)
+        DataStore::createDatabase(spec, catalogueRanges());
     installReportTemplate(folder);
 }
 

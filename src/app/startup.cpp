@@ -93,7 +93,7 @@ int runWorkstation(int argc, char *argv[])
     try {
         const DataFolder folder = dataFolderFrom(parser);
         const ConnectionSpec spec = connectionFrom(parser, folder);
-        if (needsProvisioning(spec)) {
+        if (needsProvisioning(folder, spec)) {
             if (!confirmDataFolderCreation(folder.root()))
                 return 0;
             provisionDataFolder(folder, spec);

@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -26,13 +28,15 @@ ConnectionSpec ConnectionSpec::sqlite(const QString &file)
 
 ConnectionSpec ConnectionSpec::fromUrl(const QString &url)
 {
+    // A password typed into the address is refused before anything could echo it.
+    static const QRegularExpression passwordInAddress(u"^[^/]*//[^/@]*:[^/@]*@"_s);
+    if (passwordInAddress.match(url).hasMatch())
+        throw Error(u"数据库地址中不能包含密码；请使用 PGPASSWORD 或 ~/.pgpass"_s);
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme();
     if (!parsed.isValid() || (scheme != u"postgresql"_s && scheme != u"postgres"_s) || parsed.host().isEmpty()
         || parsed.path().size() < 2)
         throw Error(u"数据库地址无效：%1（应为 postgresql://用户@主机:端口/数据库）"_s.arg(url));
-    if (!parsed.password().isEmpty())
-        throw Error(u"数据库地址中不能包含密码；请使用 PGPASSWORD 或 ~/.pgpass"_s);
     ConnectionSpec spec;
     spec.kind = Kind::Postgres;
     spec.host = parsed.host();
@@ -83,6 +87,10 @@ QString openConnection(const ConnectionSpec &spec, const QString &connectionName
         db.setPort(spec.port);
         db.setUserName(spec.user);
         db.setDatabaseName(spec.databaseName);
+        // The window waits on the server: a server that does not answer, or a network cut in the
+        // middle of a statement, ends in an error within half a minute instead of a frozen window.
+        db.setConnectOptions(u"connect_timeout=10;keepalives=1;keepalives_idle=15;keepalives_interval=5;"
+                             "keepalives_count=3;tcp_user_timeout=30000;application_name=cbcdesk"_s);
     }
     try {
         if (!db.open())
@@ -115,6 +123,30 @@ void closeConnection(const QString &connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+namespace {
+
+const char *const kTransactionOpen = "cbcdeskTransactionOpen";
+
+} // namespace
+
+void markTransactionOpen(QSqlDatabase &db, bool open)
+{
+    if (QSqlDriver *driver = db.driver())
+        driver->setProperty(kTransactionOpen, open);
+}
+
+void reopenIfLost(QSqlDatabase &db)
+{
+    // The PostgreSQL driver reports a connection the server dropped as no longer open; SQLite never does.
+    if (db.driverName() != u"QPSQL"_s || db.isOpen())
+        return;
+    if (db.driver() && db.driver()->property(kTransactionOpen).toBool())
+        throw Error(u"与数据库服务器的连接已断开，本次操作未保存"_s);
+    db.close();
+    if (!db.open())
+        throw Error(db.lastError().text());
 }
 
 } // namespace cbc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace cbc {
@@ -27,5 +28,14 @@ struct ConnectionSpec
 // an existing database is never replaced.
 QString openConnection(const ConnectionSpec &spec, const QString &connectionName, bool createIfMissing);
 void closeConnection(const QString &connectionName);
+
+// Qt leaves a PostgreSQL connection that the server dropped (a restart, a network cut) closed for
+// good. Every statement calls this first: it reopens such a connection, so the command after the
+// one that met the failure works again once the server is back. Throws cbc::Error with the driver's
+// text while the server is still away, and when the connection was lost inside a transaction that
+// is still running (its writes are gone; nothing may go on in it).
+void reopenIfLost(QSqlDatabase &db);
+// Transactions mark their connection, so a lost one is not silently reopened in the middle of one.
+void markTransactionOpen(QSqlDatabase &db, bool open);
 
 } // namespace cbc

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "records/changehistory.h"
+#include "records/connection.h"
 #include "records/dayformat.h"
 #include "records/packedrow.h"
 #include "records/schema.h"
@@ -66,7 +67,9 @@ bool returnsRows(const QString &statement)
 
 QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
 {
-    QSqlQuery query(QSqlDatabase::database(connection, false));
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    reopenIfLost(db);
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         throw Error(query.lastError().text());

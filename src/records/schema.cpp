@@ -4,6 +4,7 @@
 #include "common/markerprefix.h"
 #include "records/sqlexec.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,6 +162,22 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 
 } // namespace
 
+bool databaseExists(const ConnectionSpec &spec)
+{
+    if (spec.kind == ConnectionSpec::Kind::Sqlite)
+        return QFileInfo::exists(spec.sqliteFile);
+    const QString name = openConnection(spec, u"cbcdesk-probe"_s, false);
+    bool exists = false;
+    try {
+        exists = Schema::version(QSqlDatabase::database(name, false)) != 0;
+    } catch (...) {
+        closeConnection(name);
+        throw;
+    }
+    closeConnection(name);
+    return exists;
+}
+
 int Schema::currentVersion()
 {
     return int(upgradeSteps().size());
@@ -239,12 +256,22 @@ void runUpgradeSteps(QSqlDatabase &db, int from)
 
 void Schema::upgrade(QSqlDatabase &db)
 {
-    const int from = version(db);
-    if (from > currentVersion())
-        throw Error(u"数据库版本 %1 比本程序新（本程序支持到版本 %2），请升级程序"_s.arg(from).arg(currentVersion()));
-    if (from == currentVersion())
+    const auto newerThanUs = [](int version) {
+        return Error(u"数据库版本 %1 比本程序新（本程序支持到版本 %2），请升级程序"_s.arg(version).arg(currentVersion()));
+    };
+    if (const int found = version(db); found > currentVersion())
+        throw newerThanUs(found);
+    else if (found == currentVersion())
         return;
     Transaction transaction(db);
+    // Workstations starting together on one server: the second waits here and finds the work done.
+    if (db.driverName() == u"QPSQL"_s)
+        execSql(db, u"SELECT pg_advisory_xact_lock(7412001)"_s);
+    const int from = version(db);
+    if (from > currentVersion())
+        throw newerThanUs(from);
+    if (from == currentVersion())
+        return;
     runUpgradeSteps(db, from);
     transaction.commit();
 }

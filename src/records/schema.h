@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/connection.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -40,5 +42,9 @@ public:
     // uses, naming what is missing. Reads only.
     static void refuseIfNotWhole(const QSqlDatabase &db, const QString &where);
 };
+
+// Whether the database of spec holds our tables: the SQLite file exists, or the server's database
+// carries the schema. Throws cbc::Error with the driver's text when the server cannot be reached.
+bool databaseExists(const ConnectionSpec &spec);
 
 } // namespace cbc

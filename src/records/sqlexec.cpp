@@ -1,6 +1,7 @@
 #include "records/sqlexec.h"
 
 #include "common/error.h"
+#include "records/connection.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -9,8 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings)
+QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings)
 {
+    reopenIfLost(db);
     QSqlQuery query(db);
     // PostgreSQL cannot prepare schema statements; those come without bindings.
     if (bindings.empty()) {
@@ -49,10 +51,17 @@ Transaction::Transaction(QSqlDatabase db)
 {
     OpenTransaction &open = openTransactions()[m_db.connectionName()];
     if (open.depth == 0) {
+        try {
+            reopenIfLost(m_db);
+        } catch (...) {
+            openTransactions().remove(m_db.connectionName());
+            throw;
+        }
         if (!m_db.transaction()) {
             openTransactions().remove(m_db.connectionName());
             throw Error(m_db.lastError().text());
         }
+        markTransactionOpen(m_db, true);
         m_outermost = true;
         open.failed = false;
     }
@@ -72,6 +81,7 @@ Transaction::~Transaction()
     all.erase(it);
     if (!m_done)
         m_db.rollback();
+    markTransactionOpen(m_db, false);
 }
 
 void Transaction::commit()

@@ -12,7 +12,7 @@ namespace cbc {
 using SqlBindings = std::vector<std::pair<QString, QVariant>>;
 
 // Prepares, binds and runs one statement; throws cbc::Error with the database's text on failure.
-QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings = {});
+QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
 
 // Rolls back unless committed: a group of writes lands whole or not at all.
 // A transaction opened while another is open on the same connection joins it: only the outermost

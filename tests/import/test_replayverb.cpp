@@ -21,7 +21,7 @@ class TestReplayVerb : public QObject
     static Run replay(const QStringList &arguments)
     {
         QProcess process;
-        process.start(QStringLiteral(CBCDESK_BINARY), QStringList{u"replay"_s} + arguments);
+        process.start(QStringLiteral(CBCDESK_BINARY), QStringList{u"replay"_s} + TestDatabase::arguments() + arguments);
         process.waitForFinished(120000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -38,8 +38,9 @@ class TestReplayVerb : public QObject
         Folder()
         {
             folder.createFolders();
-            cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()), cbc::catalogueRanges());
-            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            TestDatabase::empty();
+            cbc::DataStore::createDatabase(TestDatabase::spec(folder), cbc::catalogueRanges());
+            cbc::DataStore store(TestDatabase::spec(folder));
             recordNo = testsupport::addCaseRecord(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);
         }
@@ -52,7 +53,7 @@ class TestReplayVerb : public QObject
         }
         int count(const QString &statement) const
         {
-            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            cbc::DataStore store(TestDatabase::spec(folder));
             return testsupport::count(store, statement);
         }
     };
@@ -98,6 +99,45 @@ private slots:
         QCOMPARE(capture.readAll(), Fixture::withWbc("E:", "E;"));
     }
 
+    // Two workstations replay at the same moment into one database, each under its own case record:
+    // each result set is stored whole, under its own record, with its own 20 items.
+    void twoWorkstationsAtTheSameMoment()
+    {
+        Folder f;
+        Folder other; // the second workstation's data folder
+        const QString secondRecord = [&] {
+            cbc::DataStore store(TestDatabase::spec(f.folder));
+            return testsupport::addCaseRecord(store);
+        }();
+        const QString secondFile = f.write(u"second.bin"_s, Fixture::withWbc("0012345", "0067890"));
+        constexpr int kEach = 6;
+        const auto start = [&](QProcess &process, const Folder &folder, const QString &record, const QString &file) {
+            // On one SQLite file both workstations share the folder; on a server each has its own.
+            const QString dataDir = TestDatabase::onServer() ? folder.dir.path() : f.dir.path();
+            QStringList arguments{u"replay"_s, u"--data-dir"_s, dataDir, u"--record"_s, record, u"--chunk"_s, u"97"_s};
+            for (int k = 0; k < kEach; ++k)
+                arguments << file;
+            process.start(QStringLiteral(CBCDESK_BINARY), arguments + TestDatabase::arguments());
+        };
+        QProcess first;
+        QProcess second;
+        start(first, f, f.recordNo, f.file);
+        start(second, other, secondRecord, secondFile);
+        for (QProcess *process : {&first, &second}) {
+            QVERIFY(process->waitForFinished(120000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+        for (const auto &[record, sample] : {std::pair{f.recordNo, u"0012345"_s}, std::pair{secondRecord, u"0067890"_s}}) {
+            QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE hao = '%1' AND id2 = '%2'"_s.arg(record, sample)), kEach);
+            QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE hao = '%1'"_s.arg(record)), kEach);
+        }
+        QCOMPARE(f.count(u"SELECT count(*) FROM bl_suju"_s), 2 * kEach * 20);
+        // Every result set has its 20 items, none of another's.
+        QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE (SELECT count(*) FROM bl_suju WHERE bl_suju.hao = "
+                         "CAST(shuju.id AS TEXT)) <> 20"_s),
+                 0);
+    }
+
     // Transmissions as a real line delivers them. Two transmissions mixed into one cut store nothing and
     // are kept whole as a capture; histogram values that spell "KRZ" or "E:" store the whole histogram
     // and every value on its own parameter.
@@ -125,7 +165,7 @@ private slots:
         const QString path = f.write(file, bytes);
         for (const QString &chunk : {u"2048"_s, u"5"_s}) {
             const Run run = replay({u"--data-dir"_s, f.dir.path(), u"--record"_s, f.recordNo, u"--chunk"_s, chunk, path});
-            cbc::DataStore store(cbc::ConnectionSpec::sqlite(f.folder.databaseFile()));
+            cbc::DataStore store(TestDatabase::spec(f.folder));
             QStringList stored;
             for (QSqlQuery q = cbc::execSql(store.database(), u"SELECT id2 FROM shuju ORDER BY id"_s); q.next();)
                 stored << q.value(0).toString();

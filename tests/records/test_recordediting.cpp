@@ -147,7 +147,7 @@ private slots:
             f.cases().setValue(u"name"_s, typedName);
         f.editing.save(kToday);
         f.editing.saveResultItem();
-        QCOMPARE(f.count(u"x"_s, u"\"date\" IS NULL OR \"date\" = ''"_s), 0);
+        QCOMPARE(f.count(u"x"_s, u"\"date\" IS NULL OR CAST(\"date\" AS TEXT) = ''"_s), 0);
         QCOMPARE(f.count(u"x"_s), 2 + casesStored);
         QCOMPARE(f.count(u"shuju"_s), 3);
         QCOMPARE(f.count(u"bl_suju"_s), 60);

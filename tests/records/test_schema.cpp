@@ -4,6 +4,7 @@
 #include "records/datastore.h"
 #include "records/schema.h"
 #include "tempstore.h"
+#include "testdatabase.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -27,10 +28,10 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    static int count(const QSqlDatabase &db, const QString &statement)
     {
-        if (!qEnvironmentVariableIsEmpty("CBCDESK_TEST_POSTGRES"))
-            QSKIP("the schema checks read the SQLite file and its catalogue");
+        QSqlQuery q = cbc::execSql(db, statement);
+        return q.next() ? q.value(0).toInt() : -1;
     }
 
     void newDatabaseHasTablesFieldsAndIndexes()
@@ -49,7 +50,9 @@ private slots:
         QVERIFY(db.record(u"mima"_s).indexOf(u"密码"_s) >= 0);
 
         QSqlQuery q(db);
-        QVERIFY(q.exec(u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s));
+        QVERIFY(q.exec(TestDatabase::onServer()
+                           ? u"SELECT indexname FROM pg_indexes WHERE schemaname = 'public'"_s
+                           : u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s));
         QStringList indexes;
         while (q.next())
             indexes << q.value(0).toString();
@@ -87,14 +90,35 @@ private slots:
     void existingDatabaseIsNeverReplaced()
     {
         TempStore t;
+        cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('张三')"_s);
         t.store.reset();
+        QVERIFY(cbc::databaseExists(t.connection()));
         QFile f(t.file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
+        const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         f.close();
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(t.file), cbc::catalogueRanges()));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(t.connection(), cbc::catalogueRanges()));
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
+        cbc::DataStore store(t.connection());
+        QCOMPARE(count(store.database(), u"SELECT count(*) FROM x WHERE name = '张三'"_s), 1);
+    }
+
+    // The upgrade steps run in one transaction: a step that fails leaves no table of ours behind.
+    void failedUpgradeLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const cbc::ConnectionSpec spec = TestDatabase::spec(dir.path() + u"/main.db"_s);
+        TestDatabase::empty();
+        const QString name = cbc::openConnection(spec, u"clash"_s, true);
+        cbc::execSql(QSqlDatabase::database(name, false), u"CREATE TABLE mb (other TEXT)"_s); // the last table clashes
+        try {
+            cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
+            QFAIL("the clashing table must stop the upgrade");
+        } catch (const cbc::Error &e) {
+            QVERIFY(!e.text().isEmpty());
+        }
+        const QStringList tables = QSqlDatabase::database(name, false).tables();
+        cbc::closeConnection(name);
+        QCOMPARE(tables, QStringList{u"mb"_s});
     }
 
     void unreadableDatabaseFailsWithItsOwnText_data()
@@ -160,7 +184,7 @@ private slots:
 
     // A database of ours that lost a table or a column the program uses is refused at open, naming what
     // is missing, instead of failing later in the middle of an import.
-    void incompleteDatabaseIsRefusedNamingWhatIsMissing_data()
+    void incompleteSqliteFileIsRefusedNamingWhatIsMissing_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expectedText");
@@ -169,24 +193,29 @@ private slots:
         QTest::newRow("column shuju.RBC") << u"ALTER TABLE shuju DROP COLUMN RBC"_s << u"表 shuju 的列 RBC"_s;
         QTest::newRow("column x.yongyao") << u"ALTER TABLE x DROP COLUMN yongyao"_s << u"表 x 的列 yongyao"_s;
     }
-    void incompleteDatabaseIsRefusedNamingWhatIsMissing()
+    void incompleteSqliteFileIsRefusedNamingWhatIsMissing()
     {
         QFETCH(QString, damage);
         QFETCH(QString, expectedText);
-        TempStore t;
-        QSqlDatabase db = t.store->database();
-        cbc::execSql(db, damage);
-        cbc::execSql(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-        t.store.reset();
-        const QByteArray before = fileBytes(t.file);
+        QTemporaryDir dir;
+        const QString file = dir.path() + u"/main.db"_s;
+        const cbc::ConnectionSpec spec = cbc::ConnectionSpec::sqlite(file);
+        cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
+        {
+            cbc::DataStore damaged(spec);
+            QSqlDatabase db = damaged.database();
+            cbc::execSql(db, damage);
+            cbc::execSql(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        }
+        const QByteArray before = fileBytes(file);
         try {
-            cbc::DataStore store(cbc::ConnectionSpec::sqlite(t.file));
+            cbc::DataStore store(spec);
             QFAIL("opening must fail");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(expectedText), qPrintable(e.text()));
             QVERIFY2(e.text().contains(u"不完整"_s), qPrintable(e.text()));
         }
-        QCOMPARE(fileBytes(t.file), before);
+        QCOMPARE(fileBytes(file), before);
     }
 
     void postgresAddresses_data()
@@ -196,6 +225,8 @@ private slots:
         QTest::newRow("full") << u"postgresql://lab@db.local:5433/cbc"_s << true;
         QTest::newRow("no port") << u"postgresql://lab@db.local/cbc"_s << true;
         QTest::newRow("password in url") << u"postgresql://lab:secret@db.local/cbc"_s << false;
+        QTest::newRow("password in a malformed url") << u"postgresql://lab:secret@db.local:port"_s << false;
+        QTest::newRow("password without user") << u"postgres://:secret@db.local/cbc"_s << false;
         QTest::newRow("no database") << u"postgresql://lab@db.local"_s << false;
         QTest::newRow("other scheme") << u"mysql://lab@db.local/cbc"_s << false;
     }
@@ -208,7 +239,12 @@ private slots:
             QCOMPARE(spec.databaseName, u"cbc"_s);
             QCOMPARE(spec.user, u"lab"_s);
         } else {
-            QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::ConnectionSpec::fromUrl(url));
+            try {
+                cbc::ConnectionSpec::fromUrl(url);
+                QFAIL("the address must be refused");
+            } catch (const cbc::Error &e) {
+                QVERIFY2(!e.text().contains(u"secret"_s), qPrintable(e.text())); // a password is never echoed
+            }
         }
     }
 };

@@ -4,6 +4,7 @@
 #include "app/provisioning.h"
 #include "records/datastore.h"
 #include "records/sqlexec.h"
+#include "testdatabase.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -27,11 +28,12 @@ struct ReportFolder
 
     ReportFolder()
     {
+        TestDatabase::empty();
         cbc::provisionDataFolder(folder, spec());
         cbc::DataStore store(spec());
         QSqlQuery q = cbc::execSql(
             store.database(),
-            QStringLiteral("INSERT INTO x (name, sex, age, keshi, jianchayisheng, chaoshenghao, PatientID, blh, yongyao) "
+            QStringLiteral("INSERT INTO x (name, sex, age, keshi, jianchayisheng, chaoshenghao, \"PatientID\", blh, yongyao) "
                            "VALUES ('白血明', '男', '45岁', '内科', '李民', '12床', 'J2026001', 'B778899', '静脉血') "
                            "RETURNING no"));
         q.next();
@@ -40,12 +42,13 @@ struct ReportFolder
                      QStringLiteral("UPDATE reportname SET hospital = '测试人民医院', reportname = '血常规检验报告单'"));
     }
 
-    cbc::ConnectionSpec spec() const { return cbc::ConnectionSpec::sqlite(folder.databaseFile()); }
+    cbc::ConnectionSpec spec() const { return TestDatabase::spec(folder); }
 
     static Run cbcdesk(const QStringList &arguments)
     {
         QProcess process;
-        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
+        // The verb comes first; the database options may follow it anywhere.
+        process.start(QStringLiteral(CBCDESK_BINARY), arguments + TestDatabase::arguments());
         process.waitForFinished(120000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};

@@ -31,7 +31,7 @@ class TestPreviewCommand : public QObject
                                        {{u":today"_s, QDate::currentDate().toString(Qt::ISODate)}});
             q.next();
             const cbc::HistogramTexts texts = sample::texts();
-            q = cbc::execSql(db, u"INSERT INTO shuju (hao, RBC, PLT, WBC) VALUES (:hao, :rbc, :plt, :wbc) RETURNING id"_s,
+            q = cbc::execSql(db, u"INSERT INTO shuju (hao, \"RBC\", \"PLT\", \"WBC\") VALUES (:hao, :rbc, :plt, :wbc) RETURNING id"_s,
                              {{u":hao"_s, q.value(0).toString()}, {u":rbc"_s, texts.rbc}, {u":plt"_s, texts.plt},
                               {u":wbc"_s, texts.wbc}});
             q.next();

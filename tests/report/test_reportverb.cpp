@@ -36,7 +36,7 @@ class TestReportVerb : public QObject
     {
         cbc::DataStore store(f.spec());
         QSqlQuery q = cbc::execSql(store.database(),
-                                   u"SELECT name, name1, jiegou, fx, danwei, fanwei FROM bl_suju ORDER BY ID"_s);
+                                   u"SELECT name, name1, jiegou, fx, danwei, fanwei FROM bl_suju ORDER BY \"ID\""_s);
         QList<ResultRow> rows;
         while (q.next()) {
             ResultRow row;

@@ -3,6 +3,7 @@
 #include "app/station/catalogueranges.h"
 #include "records/datastore.h"
 #include "records/sqlexec.h"
+#include "testdatabase.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -18,28 +19,10 @@ struct TempStore
     TempStore()
         : file(dir.path() + QStringLiteral("/main.db"))
     {
-        const cbc::ConnectionSpec spec = connection();
-        if (spec.kind == cbc::ConnectionSpec::Kind::Postgres)
-            emptyServerDatabase(spec);
-        cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
-        store = std::make_unique<cbc::DataStore>(spec);
+        TestDatabase::empty();
+        cbc::DataStore::createDatabase(connection(), cbc::catalogueRanges());
+        store = std::make_unique<cbc::DataStore>(connection());
     }
 
-    cbc::ConnectionSpec connection() const
-    {
-        const QString url = qEnvironmentVariable("CBCDESK_TEST_POSTGRES");
-        return url.isEmpty() ? cbc::ConnectionSpec::sqlite(file) : cbc::ConnectionSpec::fromUrl(url);
-    }
-
-private:
-    static void emptyServerDatabase(const cbc::ConnectionSpec &spec)
-    {
-        const QString name = cbc::openConnection(spec, QStringLiteral("tempstore-reset"), true);
-        {
-            QSqlDatabase db = QSqlDatabase::database(name);
-            cbc::execSql(db, QStringLiteral("DROP SCHEMA public CASCADE"));
-            cbc::execSql(db, QStringLiteral("CREATE SCHEMA public"));
-        }
-        cbc::closeConnection(name);
-    }
+    cbc::ConnectionSpec connection() const { return TestDatabase::spec(file); }
 };

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "app/provisioning.h"
 #include "records/datastore.h"
+#include "records/schema.h"
 #include "records/useraccounts.h"
 
 #include <QDir>
@@ -27,7 +28,8 @@ int runInit(const QCommandLineParser &parser, QTextStream &out)
         throw Error(u"请用 --user NAME 指定第一个用户"_s);
     const DataFolder folder = dataFolderFrom(parser);
     const ConnectionSpec spec = connectionFrom(parser, folder);
-    if (!needsProvisioning(spec) && spec.kind == ConnectionSpec::Kind::Sqlite)
+    // A database that is set up already, a file or a server's, is left exactly as it is.
+    if (databaseExists(spec))
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     // Ask before touching anything, so a mistyped password leaves no half-made folder behind.
     const QString password = readNewPassword(user);
