@@ -4,6 +4,7 @@
 #include "provisioning.h"
 #include "records/datamodule.h"
 #include "records/useraccounts.h"
+#include "settings/ui/settingsdialog.h"
 #include "ui/aboutbox.h"
 #include "ui/firststart.h"
 #include "ui/guard.h"
@@ -14,9 +15,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QMessageBox>
-#include <QVBoxLayout>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -24,17 +23,6 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
-
-// Stand-in for the settings dialog until its screens are built.
-QDialog *createSettingsDialog(QWidget *parent)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(u"Form1"_s);
-    dialog->setWindowTitle(u"设置"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(u"设置功能尚未包含在此版本中。"_s, dialog));
-    return dialog;
-}
 
 bool ensureFirstUser(TDataModule4 &store)
 {
@@ -75,8 +63,9 @@ int runWorkstation(int argc, char *argv[])
         }
         // Start-up order: main window, settings dialog, data store, login window, about box.
         mainWindow = std::make_unique<MainWindow>(folder);
-        QDialog *settings = createSettingsDialog(mainWindow.get());
+        auto *settings = new SettingsDialog(mainWindow.get());
         store = std::make_unique<TDataModule4>(spec);
+        settings->bind(*store);
         if (!ensureFirstUser(*store))
             return 0;
         auto *login = new LoginWindow(*store, mainWindow.get());

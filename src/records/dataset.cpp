@@ -238,6 +238,8 @@ void Dataset::post()
     if (!isEditing())
         return;
     emit aboutToPost();
+    if (m_beforePost)
+        m_beforePost();
     if (m_state == State::Insert)
         postInsert();
     else

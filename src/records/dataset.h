@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace cbc {
 
@@ -71,6 +72,10 @@ public:
     void insert();
     void post();
     void cancel();
+
+    // Runs on every post, after the bound views handed over their text and before the row is written:
+    // it may set further fields, or throw cbc::Error to refuse, and the row then stays pending.
+    void setBeforePost(std::function<void()> check) { m_beforePost = std::move(check); } // BeforePost
     void remove();
 
 signals:
@@ -102,6 +107,7 @@ private:
     State m_state = State::Closed;
     QSqlRecord m_pending;
     QSet<QString> m_changed;
+    std::function<void()> m_beforePost;
 };
 
 } // namespace cbc

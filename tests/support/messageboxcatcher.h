@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -10,13 +11,17 @@
 class MessageBoxCatcher
 {
 public:
-    MessageBoxCatcher()
+    // A box that offers `answer` is answered with it; any other box is closed with Ok.
+    explicit MessageBoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok)
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 m_texts << box->text();
-                box->done(QMessageBox::Ok);
+                if (QAbstractButton *button = box->button(answer))
+                    button->click();
+                else
+                    box->done(QMessageBox::Ok);
             }
         });
         m_timer.start();
