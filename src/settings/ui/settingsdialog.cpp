@@ -73,11 +73,12 @@ void SettingsDialog::bind(TDataModule4 &store)
     new PasswordBinding(users, u"密码"_s, DBLabeledEdit4);
     new FieldBinding(users, u"权限"_s, DBLabeledEdit5);
     // The password column is never given to the list, not even hidden.
-    DBGrid1 = new DatasetGrid(users, {{u"ID"_s, u"ID"_s}, {u"姓名"_s, u"姓名"_s, 89}, {u"权限"_s, u"权限"_s, 89}, {u"gonghao"_s, u"gonghao"_s}},
+    DBGrid1 = new DatasetGrid(users, {{u"ID"_s, u"ID"_s, 60}, {u"姓名"_s, u"姓名"_s, 89}, {u"权限"_s, u"权限"_s, 89}, {u"gonghao"_s, u"gonghao"_s}},
                               Panel3);
     DBGrid1->setObjectName(u"DBGrid1"_s);
     DBGrid1->setGeometry(359, 8, 289, 201);
     DBGrid1->setColumnHidden(3, true);
+    DBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     Dataset &ranges = store.ranges();
     new FieldBinding(ranges, u"vv"_s, DBLabeledEdit6);
@@ -87,6 +88,7 @@ void SettingsDialog::bind(TDataModule4 &store)
     DBGrid2->setObjectName(u"DBGrid2"_s);
     DBGrid2->setGeometry(1, 160, 343, 447);
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    DBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void SettingsDialog::runCommand(const std::function<void()> &command)

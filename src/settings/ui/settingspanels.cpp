@@ -65,7 +65,8 @@ void SettingsDialog::buildPortPanel()
     DBComboBox1->setObjectName(u"DBComboBox1"_s);
     DBComboBox1->setEditable(true);
     DBComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    DBComboBox1->setGeometry(72, 29, 90, kEditHeight);
+    // Wider than a COM name needs, so a device path such as /dev/ttyUSB0 shows whole.
+    DBComboBox1->setGeometry(72, 29, 125, kEditHeight);
 }
 
 void SettingsDialog::buildHospitalPanel()
