@@ -8,6 +8,7 @@
 #include "settings/ui/portlistbox.h"
 #include "settings/ui/settingsdialog.h"
 #include "tempstore.h"
+#include "typing.h"
 #include "ui/maintoolbar.h"
 #include "ui/mainwindow.h"
 
@@ -54,15 +55,6 @@ struct Workstation
     QString linkState() const { return window.findChild<QLabel *>(u"linkState"_s)->text(); }
 };
 
-// Replaces the box's text key by key, as the operator types it (Chinese included).
-void type(QWidget *box, const QString &text)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 } // namespace
 
 class TestSettingsAtStart : public QObject
@@ -75,13 +67,13 @@ private slots:
         Pty first;
         Pty second;
         Workstation w;
-        type(w.dialog->DBComboBox1, first.devicePath());
+        typeInto(w.dialog->DBComboBox1, first.devicePath());
         QTest::mouseClick(w.dialog->Button1, Qt::LeftButton);
         MessageBoxCatcher boxes;
         QVERIFY(w.start());
         QVERIFY(w.linkState().contains(first.devicePath()));
 
-        type(w.dialog->DBComboBox1, second.devicePath());
+        typeInto(w.dialog->DBComboBox1, second.devicePath());
         QTest::mouseClick(w.dialog->Button1, Qt::LeftButton);
         QVERIFY(w.linkState().contains(first.devicePath())); // the open port stays until Stop
         QVERIFY(w.stop());
@@ -107,8 +99,8 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QCOMPARE(w.dialog->DBLabeledEdit6->text(), u"4.0"_s);
         QTest::mouseClick(w.dialog->Button5, Qt::LeftButton);
-        type(w.dialog->DBLabeledEdit6, u"3.5"_s);
-        type(w.dialog->DBLabeledEdit7, u"9.5"_s);
+        typeInto(w.dialog->DBLabeledEdit6, u"3.5"_s);
+        typeInto(w.dialog->DBLabeledEdit7, u"9.5"_s);
         QTest::mouseClick(w.dialog->Button6, Qt::LeftButton);
         QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s);
         QCOMPARE(w.window.import().bounds().upper(0), u"10.0"_s);

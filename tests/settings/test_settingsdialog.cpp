@@ -7,6 +7,7 @@
 #include "settings/ui/portlistbox.h"
 #include "settings/ui/settingsdialog.h"
 #include "tempstore.h"
+#include "typing.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -59,15 +60,6 @@ struct Fixture
     }
 };
 
-// Replaces the box's text key by key, as the operator types it (Chinese included).
-void type(QWidget *box, const QString &text)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 QImage sampleLogo()
 {
     QImage image(300, 100, QImage::Format_RGB32);
@@ -100,7 +92,7 @@ private slots:
     {
         Fixture f;
         f.dialog->setPortLister([] { return QStringList{u"COM2"_s, u"ttyS0"_s, u"COM10"_s, u"com1"_s}; });
-        type(f.dialog->DBComboBox1, u"/dev/ttyACM7"_s);
+        typeInto(f.dialog->DBComboBox1, u"/dev/ttyACM7"_s);
         f.dialog->DBComboBox1->showPopup();
         f.dialog->DBComboBox1->hidePopup();
         QCOMPARE(f.dialog->DBComboBox1->entries(), QStringList({u"com1"_s, u"COM10"_s, u"COM2"_s, u"ttyS0"_s}));
@@ -124,11 +116,11 @@ private slots:
     void hospitalSaveStoresTheWholeRowAndClosingStoresNothing()
     {
         Fixture f;
-        type(f.dialog->DBLabeledEdit1, u"第一人民医院"_s);
+        typeInto(f.dialog->DBLabeledEdit1, u"第一人民医院"_s);
         f.dialog->reject();
         QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"医院名称"_s);
         f.dialog->show(); // the change stays pending in its row until "保存"
-        type(f.dialog->DBLabeledEdit2, u"血常规报告"_s);
+        typeInto(f.dialog->DBLabeledEdit2, u"血常规报告"_s);
         QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
         QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"第一人民医院"_s);
         QCOMPARE(f.stored(u"reportname"_s, u"reportname"_s).toString(), u"血常规报告"_s);
@@ -148,8 +140,8 @@ private slots:
         QFETCH(bool, stored);
         Fixture f;
         MessageBoxCatcher boxes;
-        type(f.dialog->DBLabeledEdit1, u"某医院"_s);
-        type(f.dialog->markerPrefixEdit, prefix);
+        typeInto(f.dialog->DBLabeledEdit1, u"某医院"_s);
+        typeInto(f.dialog->markerPrefixEdit, prefix);
         QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), stored ? 0 : 1);
         QCOMPARE(f.stored(u"reportname"_s, u"markerprefix"_s).toString(), stored ? prefix : u"HEMA-ANALYZER"_s);
@@ -235,10 +227,10 @@ private slots:
         Fixture f;
         QVERIFY(f.dialog->DBLabeledEdit4->text().isEmpty()); // not the stored hash
         QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-        type(f.dialog->DBLabeledEdit3, u"李护士"_s);
-        type(f.dialog->DBLabeledEdit4, u" Pass 1 "_s);
+        typeInto(f.dialog->DBLabeledEdit3, u"李护士"_s);
+        typeInto(f.dialog->DBLabeledEdit4, u" Pass 1 "_s);
         QCOMPARE(f.dialog->DBLabeledEdit4->displayText(), u"********"_s);
-        type(f.dialog->DBLabeledEdit5, u"随便写"_s); // rights are kept as typed
+        typeInto(f.dialog->DBLabeledEdit5, u"随便写"_s); // rights are kept as typed
         QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
 
         const QString hash = f.stored(u"mima"_s, u"密码"_s, u"WHERE \"姓名\" = '李护士'"_s).toString();
@@ -252,7 +244,7 @@ private slots:
                 QVERIFY(!list->index(row, column).data().toString().contains(u"argon2"_s));
 
         // Saving the user again with the box left empty keeps the password.
-        type(f.dialog->DBLabeledEdit5, u"检验"_s);
+        typeInto(f.dialog->DBLabeledEdit5, u"检验"_s);
         QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
         QCOMPARE(f.stored(u"mima"_s, u"密码"_s, u"WHERE \"姓名\" = '李护士'"_s).toString(), hash);
         QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"李护士"_s, u"Pass 1"_s));
@@ -274,9 +266,9 @@ private slots:
         cbc::UserAccounts(*f.t.store).addUser(u"护士"_s, u"pw"_s);
         MessageBoxCatcher boxes;
         QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-        type(f.dialog->DBLabeledEdit3, name);
+        typeInto(f.dialog->DBLabeledEdit3, name);
         if (!password.isEmpty())
-            type(f.dialog->DBLabeledEdit4, password);
+            typeInto(f.dialog->DBLabeledEdit4, password);
         QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 1);
         // Neither a click on the list nor "增加" slips the row past the check.
@@ -292,13 +284,13 @@ private slots:
         Fixture f;
         MessageBoxCatcher boxes;
         QTest::mouseClick(f.dialog->Button5, Qt::LeftButton);
-        type(f.dialog->DBLabeledEdit6, u"3,5"_s);
+        typeInto(f.dialog->DBLabeledEdit6, u"3,5"_s);
         QTest::mouseClick(f.dialog->Button6, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts().at(0).contains(u"“3,5”"_s));
         QCOMPARE(f.stored(u"mb"_s, u"vv"_s).toString(), u"3,5"_s);
 
-        type(f.dialog->DBLabeledEdit6, u"3.5"_s);
+        typeInto(f.dialog->DBLabeledEdit6, u"3.5"_s);
         QTest::mouseClick(f.dialog->Button6, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 1);
         QCOMPARE(f.stored(u"mb"_s, u"vv"_s).toString(), u"3.5"_s);
