@@ -2,6 +2,10 @@
 
 #include "common/error.h"
 #include "records/datamodule.h"
+#include "report/templatereader.h"
+
+#include <QDir>
+#include <QSaveFile>
 
 #include <QFileInfo>
 
@@ -20,6 +24,17 @@ void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
     TDataModule4::createDatabase(spec);
+    installReportTemplate(folder);
+}
+
+void installReportTemplate(const DataFolder &folder)
+{
+    const QString path = folder.reportTemplate();
+    if (QFileInfo::exists(path))
+        return; // an operator's own template stays
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(builtInTemplateXml()) < 0 || !file.commit())
+        throw Error(u"无法写入报表模板 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 } // namespace cbc

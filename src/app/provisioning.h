@@ -9,6 +9,9 @@ namespace cbc {
 // files. Refuses, changing nothing, when the database already exists.
 void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec);
 
+// Writes the default report template to shuju/report.xml unless a template is there already.
+void installReportTemplate(const DataFolder &folder);
+
 // True when this start has to create the data: the embedded database file does not exist yet.
 bool needsProvisioning(const ConnectionSpec &spec);
 

@@ -6,6 +6,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -64,11 +65,13 @@ QString usage()
 
 std::unique_ptr<QCoreApplication> makeApplication(Verb::Needs needs, int &argc, char *argv[])
 {
-    if (needs == Verb::Needs::Gui) {
+    if (needs != Verb::Needs::Core) {
         // Rendering without a window: no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
             && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (needs == Verb::Needs::Widgets)
+            return std::make_unique<QApplication>(argc, argv);
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);

@@ -11,7 +11,7 @@ namespace cbc {
 // One command-line verb. Verbs share the code paths of the windows; they only parse and print.
 struct Verb
 {
-    enum class Needs { Core, Gui }; // which Qt application object the verb runs under
+    enum class Needs { Core, Gui, Widgets }; // which Qt application object the verb runs under
     QString name;
     QString summary;
     Needs needs = Needs::Core;

@@ -5,6 +5,7 @@ namespace cbc {
 Verb initVerb();
 Verb replayVerb();
 Verb receiveVerb();
+Verb reportVerb();
 
 const QList<Verb> &verbs()
 {
@@ -12,6 +13,7 @@ const QList<Verb> &verbs()
         initVerb(),
         replayVerb(),
         receiveVerb(),
+        reportVerb(),
     };
     return all;
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace cbc {
+
+// One row of a report dataset: field name to value.
+using ReportRow = QHash<QString, QVariant>;
+
+// Everything a report prints, as plain values: the engine knows no database.
+struct ReportData
+{
+    ReportRow caseRecord;          // "frxDBDataset1": the current case record
+    ReportRow settings;            // "setname": the settings row, the logo as bytes in "icon"
+    QList<ReportRow> resultItems;  // "shuju": the result items in the order of the result grid
+    QHash<QString, QImage> pictures; // named pictures of the template: "p1" PLT, "p2" RBC, "p3" WBC
+    QDate reportDate;              // "[DATE]": the day the report is prepared
+};
+
+// The dataset names templates use.
+namespace ReportDatasets {
+inline constexpr char16_t caseRecord[] = u"frxDBDataset1";
+inline constexpr char16_t settings[] = u"setname";
+inline constexpr char16_t resultItems[] = u"shuju";
+} // namespace ReportDatasets
+
+} // namespace cbc

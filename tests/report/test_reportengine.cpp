@@ -1,0 +1,277 @@
+#include "common/error.h"
+#include "report/fieldexpressions.h"
+#include "report/preparedreport.h"
+#include "report/reportlayout.h"
+#include "report/rtfwriter.h"
+#include "report/templatereader.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The engine on its own: the template reader, the field expressions, the layout of the built-in
+// template, the prepared report's file and the RTF writer.
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+    static cbc::ReportData sampleData(int resultItems)
+    {
+        cbc::ReportData data;
+        data.caseRecord = {{u"name"_s, u"白血明"_s}, {u"sex"_s, u"男"_s}, {u"age"_s, u"45"_s},
+                           {u"keshi"_s, u"内科"_s}, {u"jianchayisheng"_s, u"李民"_s}, {u"chaoshenghao"_s, u"12"_s},
+                           {u"PatientID"_s, u"J1"_s}, {u"blh"_s, u"B1"_s}, {u"yongyao"_s, u"静脉血"_s}};
+        data.settings = {{u"hospital"_s, u"测试人民医院"_s}, {u"reportname"_s, u"血常规检验报告单"_s}, {u"icon"_s, QByteArray()}};
+        for (int n = 0; n < resultItems; ++n) {
+            data.resultItems << cbc::ReportRow{{u"name"_s, u"P%1"_s.arg(n)}, {u"name1"_s, u"项目%1"_s.arg(n)},
+                                               {u"jiegou"_s, u"%1.5"_s.arg(n)}, {u"fx"_s, n % 3 ? u""_s : u"↑"_s},
+                                               {u"danwei"_s, u"g/L"_s}, {u"fanwei"_s, u"1.0-9.0"_s}};
+        }
+        QImage chart(432, 300, QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        for (const QString &name : {u"p1"_s, u"p2"_s, u"p3"_s})
+            data.pictures.insert(name, chart);
+        data.reportDate = QDate(2026, 12, 13);
+        return data;
+    }
+
+    static QImage screen()
+    {
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(96 / 0.0254));
+        device.setDotsPerMeterY(qRound(96 / 0.0254));
+        return device;
+    }
+
+    static const cbc::PagePrimitive *find(const cbc::ReportPage &page, const QString &name,
+                                          cbc::PagePrimitive::Kind kind)
+    {
+        for (const cbc::PagePrimitive &p : page.primitives) {
+            if (p.objectName == name && p.kind == kind)
+                return &p;
+        }
+        return nullptr;
+    }
+
+    static QList<const cbc::PagePrimitive *> all(const cbc::ReportPage &page, const QString &name)
+    {
+        QList<const cbc::PagePrimitive *> found;
+        for (const cbc::PagePrimitive &p : page.primitives) {
+            if (p.objectName == name)
+                found << &p;
+        }
+        return found;
+    }
+
+private slots:
+    void templateFaultsNameFileLineAndColumn_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("not xml") << QByteArray("<report>\n<band kind=\"title\" height=\"1\">\n</report>") << 3 << u""_s;
+        QTest::newRow("other root") << QByteArray("<layout/>") << 1 << u"<report>"_s;
+        QTest::newRow("unknown element") << QByteArray("<report>\n\n  <banner/>\n</report>") << 3 << u"<banner>"_s;
+        QTest::newRow("bad number")
+            << QByteArray("<report>\n<band kind=\"title\" height=\"1\">\n<text x=\"1,5\" y=\"0\" width=\"1\" height=\"1\">a</text>"
+                          "</band></report>")
+            << 3 << u"1,5"_s;
+        QTest::newRow("missing size")
+            << QByteArray("<report><band kind=\"title\" height=\"1\">\n<picture x=\"0\" y=\"0\" picture=\"p1\"/></band></report>")
+            << 2 << u"width"_s;
+        QTest::newRow("unknown band kind") << QByteArray("<report>\n<band kind=\"header\" height=\"1\"/></report>") << 2
+                                           << u"header"_s;
+        QTest::newRow("no bands") << QByteArray("<report>\n<page width-mm=\"210\" height-mm=\"297\"/>\n</report>") << 3
+                                  << u"没有任何栏"_s;
+    }
+
+    void templateFaultsNameFileLineAndColumn()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, line);
+        QFETCH(QString, what);
+        try {
+            cbc::readTemplate(xml, u"/data/shuju/report.xml"_s);
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().startsWith(u"报表模板 %1 第 %2 行第"_s.arg(QDir::toNativeSeparators(u"/data/shuju/report.xml"_s)).arg(line)),
+                     qPrintable(e.text()));
+            QVERIFY2(e.text().contains(what), qPrintable(e.text()));
+        }
+    }
+
+    void fieldExpressions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expanded");
+        QTest::newRow("plain") << u"姓名 :"_s << u"姓名 :"_s;
+        QTest::newRow("settings") << u"[setname.\"hospital\"]"_s << u"测试人民医院"_s;
+        QTest::newRow("case record in text") << u"<[frxDBDataset1.\"name\"]>"_s << u"<白血明>"_s;
+        QTest::newRow("first result item") << u"[shuju.\"name\"]"_s << u"P0"_s;
+        QTest::newRow("date") << u"[DATE]"_s << QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat);
+        QTest::newRow("two") << u"[frxDBDataset1.\"sex\"]/[frxDBDataset1.\"age\"]"_s << u"男/45"_s;
+        QTest::newRow("brackets without a field") << u"[a] [b.c]"_s << u"[a] [b.c]"_s;
+    }
+
+    void fieldExpressions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expanded);
+        QCOMPARE(cbc::expandFields(text, sampleData(2)), expanded);
+    }
+
+    void unknownFieldsAreErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dataset") << u"[frxDBDataset9.\"name\"]"_s;
+        QTest::newRow("field") << u"[setname.\"hospitl\"]"_s;
+    }
+
+    void unknownFieldsAreErrors()
+    {
+        QFETCH(QString, text);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::expandFields(text, sampleData(1)));
+    }
+
+    void anEmptyResultItemListPrintsNothing()
+    {
+        QCOMPARE(cbc::expandFields(u"[shuju.\"jiegou\"]"_s, sampleData(0)), QString());
+    }
+
+    // Positions of a few objects on the page: the page's margin of 10 mm plus the heights of the bands
+    // above plus the object's place in its band.
+    void theBuiltInLayout()
+    {
+        const cbc::ReportTemplate layout = cbc::builtInTemplate();
+        const QImage device = screen();
+        const cbc::PreparedReport report = cbc::layoutReport(layout, sampleData(20), device);
+        QCOMPARE(report.pages.size(), 1); // twenty result rows fit on the page
+        QCOMPARE(qRound(report.pageSize.width()), 794);
+        QCOMPARE(qRound(report.pageSize.height()), 1123);
+        const cbc::ReportPage &page = report.pages.first();
+        const double margin = 10 * cbc::kUnitsPerMm;
+
+        const auto *p1 = find(page, u"p1"_s, cbc::PagePrimitive::Kind::Picture);
+        QVERIFY(p1);
+        QCOMPARE(p1->rect, QRectF(margin + 51.33, margin + 138.50 + 81.36 + 25.04, 196.54, 136.27));
+        const auto *p3Frame = find(page, u"p3"_s, cbc::PagePrimitive::Kind::Rectangle);
+        QVERIFY(p3Frame);
+        QCOMPARE(p3Frame->penWidth, 0.5);
+
+        const auto *hospital = find(page, u"Memo47"_s, cbc::PagePrimitive::Kind::Text);
+        QVERIFY(hospital);
+        QCOMPARE(hospital->text, u"测试人民医院"_s);
+        QVERIFY(qAbs(hospital->rect.center().x() - (margin + layout.printableWidth() / 2)) < 0.01);
+        QVERIFY(hospital->rect.width() < 355.28); // fitted to its six characters
+
+        const auto rows = all(page, u"Memo17"_s);
+        QCOMPARE(rows.size(), 20);
+        const double firstRowTop = margin + 138.50 + 81.36 + 165.34 + 28.90;
+        QCOMPARE(rows.first()->rect.topLeft(), QPointF(margin + 329.33, firstRowTop + 3.25));
+        QCOMPARE(rows.last()->rect.top(), firstRowTop + 19 * 25.34 + 3.25);
+        QCOMPARE(rows.at(3)->text, u"3.5"_s);
+
+        const auto *footerLine = find(page, u"Line7"_s, cbc::PagePrimitive::Kind::Line);
+        QVERIFY(footerLine);
+        const double footerTop = report.pageSize.height() - margin - 83.27;
+        QCOMPARE(footerLine->line, QLineF(margin, footerTop + 41.68, margin + 718.11, footerTop + 41.68));
+        QVERIFY(rows.last()->rect.bottom() < footerTop);
+
+        const auto *shade = find(page, u"Child3"_s, cbc::PagePrimitive::Kind::ShadedRectangle);
+        QVERIFY(shade);
+        QCOMPARE(shade->color, QColor(102, 179, 179));
+        QCOMPARE(shade->blend, 0.5);
+
+        // No logo set: no picture, and nothing else in its place.
+        QVERIFY(!find(page, u"Picture1"_s, cbc::PagePrimitive::Kind::Picture));
+    }
+
+    void theLogoKeepsItsAspectRatio()
+    {
+        cbc::ReportData data = sampleData(1);
+        QImage logo(200, 50, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        data.settings[u"icon"_s] = png;
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), data, screen());
+        const auto *picture = find(report.pages.first(), u"Picture1"_s, cbc::PagePrimitive::Kind::Picture);
+        QVERIFY(picture);
+        QCOMPARE(picture->rect.width(), 110.49);
+        QCOMPARE(picture->rect.height(), 110.49 / 4);
+    }
+
+    void valuesWidenTheirBoxes()
+    {
+        cbc::ReportData data = sampleData(1);
+        data.caseRecord[u"name"_s] = u"一个很长很长很长很长的名字"_s;
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), data, screen());
+        const auto *name = find(report.pages.first(), u"frxDBDataset1name"_s, cbc::PagePrimitive::Kind::Text);
+        QVERIFY(name);
+        QVERIFY2(name->rect.width() > 13 * 16, qPrintable(QString::number(name->rect.width())));
+        QCOMPARE(name->rect.left(), 10 * cbc::kUnitsPerMm + 44.25);
+    }
+
+    // Rows that do not fit above the footer go on to a new page, which has its footer too.
+    void moreRowsThanAPageHolds()
+    {
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), sampleData(40), screen());
+        QCOMPARE(report.pages.size(), 2);
+        for (const cbc::ReportPage &page : report.pages)
+            QCOMPARE(all(page, u"Memo38"_s).size(), 1);
+        QCOMPARE(all(report.pages.at(0), u"Memo17"_s).size() + all(report.pages.at(1), u"Memo17"_s).size(), 40);
+        QCOMPARE(all(report.pages.at(1), u"Memo47"_s).size(), 0); // the title once, at the top of the report
+        QCOMPARE(all(report.pages.at(1), u"Memo17"_s).first()->rect.top(), 10 * cbc::kUnitsPerMm + 3.25);
+    }
+
+    void aPreparedReportSurvivesItsFile()
+    {
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), sampleData(20), screen());
+        QBuffer file;
+        file.open(QIODevice::ReadWrite);
+        report.save(file);
+        file.seek(0);
+        const cbc::PreparedReport loaded = cbc::PreparedReport::load(file);
+        QCOMPARE(loaded.pages.size(), 1);
+        QCOMPARE(loaded.pageSize, report.pageSize);
+        QCOMPARE(loaded.pages.first().primitives.size(), report.pages.first().primitives.size());
+        QVERIFY(loaded == report);
+        QVERIFY(loaded.pageText(0).contains(u"测试人民医院"_s));
+
+        QBuffer garbage;
+        garbage.setData("%PDF-1.6 not a report");
+        garbage.open(QIODevice::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::PreparedReport::load(garbage));
+        QBuffer cut;
+        cut.setData(file.data().left(file.data().size() / 2));
+        cut.open(QIODevice::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::PreparedReport::load(cut));
+    }
+
+    void rtfIsPlainAsciiWithPagePlacedFrames()
+    {
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), sampleData(2), screen());
+        const QByteArray rtf = cbc::rtfDocument(report);
+        for (const char c : rtf)
+            QVERIFY(uchar(c) < 0x80);
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QVERIFY(rtf.contains("\\paperw11906\\paperh16838"));
+        QCOMPARE(rtf.count("\\pngblip"), 3);
+        // 测 is U+6D4B: 27979; 血 U+8840 is written as a negative 16-bit number.
+        QVERIFY(rtf.contains("\\u27979?"));
+        QVERIFY(rtf.contains("\\u" + QByteArray::number(qint16(0x8840)) + "?"));
+        // The footer text in its frame at its place on the page, in twips.
+        const auto *notice = find(report.pages.first(), u"Memo38"_s, cbc::PagePrimitive::Kind::Text);
+        QVERIFY(notice);
+        QVERIFY(rtf.contains("\\posx" + QByteArray::number(qRound((notice->rect.left() + 2) * 15)) + "\\posy"
+                             + QByteArray::number(qRound((notice->rect.top() + 1) * 15))));
+        QCOMPARE(rtf.count('{'), rtf.count('}'));
+    }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "test_reportengine.moc"
