@@ -15,6 +15,8 @@
 #include "ui/loginwindow.h"
 #include "ui/maintoolbar.h"
 #include "ui/pictures.h"
+#include "ui/reportcommand.h"
+#include "report/ui/reportpreview.h"
 #include "ui/searchpage.h"
 
 #include <QAction>
@@ -83,6 +85,7 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImport();
     createSerialLink();
+    ToolBar1->ToolButton8->setEnabled(true);
 }
 
 QString MainWindow::currentCaseRecordNo() const
@@ -211,8 +214,9 @@ void MainWindow::connectCommands()
     connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
     connect(ToolBar1->ToolButton1, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
     connect(ToolBar1->ToolButton7, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
-    // Commands whose screens are not part of this build yet stay visibly unavailable; Start and Stop
-    // until the data store is attached.
+    connect(ToolBar1->ToolButton8, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
+    // Commands whose screens are not part of this build yet stay visibly unavailable; Start, Stop and
+    // the print preview until the data store is attached.
     for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
                              ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
         pending->setEnabled(false);
@@ -274,6 +278,12 @@ void MainWindow::ToolButton6Click()
 {
     if (Form1)
         Form1->exec();
+}
+
+void MainWindow::ToolButton8Click()
+{
+    const std::unique_ptr<ReportPreview> preview = prepareReportPreview(this, *Panel2, *m_store, m_folder);
+    showReportPreview(*preview);
 }
 
 void MainWindow::ToolButton9Click()

@@ -52,6 +52,7 @@ public:
     void ToolButton7Click(); // Stop: close it
     void ToolButton5Click(); // exit
     void ToolButton6Click(); // settings
+    void ToolButton8Click(); // print preview of the report
     void ToolButton9Click(); // about
 
     // The import of analyzer transmissions; Start loads its bounds.

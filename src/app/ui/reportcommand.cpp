@@ -1,0 +1,29 @@
+#include "ui/reportcommand.h"
+
+#include "histogram/ui/chartcolumn.h"
+#include "records/datamodule.h"
+#include "report/ui/reportpreview.h"
+#include "reportinputs.h"
+#include "ui/guard.h"
+
+namespace cbc {
+
+std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
+                                                    const DataFolder &folder)
+{
+    ensureChartPictureFolder(folder);
+    charts.saveChartPictures(folder);
+    LoadedTemplate loaded = loadReportTemplate(folder);
+    ReportData data = collectReportData(store.caseRecords(), store.settings(), store.resultItems(), folder);
+    if (!loaded.notice.isEmpty())
+        showMessage(parent, loaded.notice);
+    return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);
+}
+
+void showReportPreview(ReportPreview &preview)
+{
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+
+} // namespace cbc
