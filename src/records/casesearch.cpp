@@ -35,7 +35,8 @@ void applyCaseSearch(Dataset &caseRecords, const CaseSearch &search)
             continue;
         const QString field = QString::fromUtf16(column);
         caseRecords.addLine(u" and  \"%1\" = :%1 "_s.arg(field));
-        caseRecords.setParameter(field, **filter);
+        // An empty box compares with the empty text, not with NULL.
+        caseRecords.setParameter(field, filter->value().isNull() ? u""_s : filter->value());
     }
 }
 

@@ -30,6 +30,7 @@ TDataModule4::TDataModule4(const ConnectionSpec &spec, QObject *parent)
     , ADOQuery5(m_connectionName, u"mima"_s, u"ID"_s, u"select * from  mima"_s, this)
     , ADO_mb(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
 {
+    ADOQuery1.setDayFields({u"date"_s});
     try {
         QSqlDatabase db = database();
         if (Schema::version(db) == 0)

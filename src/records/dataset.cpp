@@ -1,9 +1,11 @@
 #include "records/dataset.h"
 
 #include "common/error.h"
+#include "records/dayformat.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +55,13 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
 
 namespace {
 
+bool returnsRows(const QString &statement)
+{
+    static const QRegularExpression query(u"^\\s*\\(*\\s*(select|with|values|pragma)\\b"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    return query.match(statement).hasMatch();
+}
+
 QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
 {
     QSqlQuery query(QSqlDatabase::database(connection, false));
@@ -79,7 +88,12 @@ void Dataset::open()
 {
     if (isOpen())
         return;
+    // A DELETE left as the statement must not run a second time because a list was opened.
+    if (!returnsRows(statement()))
+        throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
     QSqlQuery query = runStatement(m_connection, statement(), m_parameters);
+    if (!query.isSelect())
+        throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
     m_columns = query.record();
     QList<QSqlRecord> rows;
     while (query.next())
@@ -182,11 +196,16 @@ QDate Dataset::date(const QString &field) const
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
+bool Dataset::isDayField(const QString &field) const
+{
+    return m_dayFields.contains(field, Qt::CaseInsensitive);
+}
+
 QVariant Dataset::valueAt(int row, const QString &field) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= listedRowCount())
         return {};
-    if (isEditing() && row == m_current && m_state == State::Edit)
+    if (isEditing() && row == currentRow())
         return m_pending.value(field);
     return m_rows[row].value(field);
 }
@@ -201,9 +220,18 @@ void Dataset::setValue(const QString &field, const QVariant &value)
         throw Error(u"字段 %1 不存在"_s.arg(field));
     if (field.compare(m_keyField, Qt::CaseInsensitive) == 0)
         throw Error(u"字段 %1 由数据库自动编号，不能修改"_s.arg(field));
-    if (sameValue(m_pending.value(index), value))
+    QVariant stored = value;
+    if (isDayField(field) && value.typeId() == QMetaType::QDateTime)
+        stored = value.toDate();
+    else if (isDayField(field) && value.typeId() != QMetaType::QDate) {
+        // One stored form whatever was typed; a text that is no date waits for post to be refused.
+        const QString typed = value.toString().trimmed();
+        const QDate day = parseDay(typed);
+        stored = typed.isEmpty() ? QVariant() : day.isValid() ? QVariant(day) : QVariant(typed);
+    }
+    if (sameValue(m_pending.value(index), stored))
         return;
-    m_pending.setValue(index, value);
+    m_pending.setValue(index, stored);
     m_changed.insert(m_pending.fieldName(index));
     emit currentRowChanged();
 }
@@ -229,6 +257,7 @@ void Dataset::insert()
     m_pending = emptyRecord();
     m_changed.clear();
     setState(State::Insert);
+    emit rowsReset();
     emit currentRowChanged();
 }
 
@@ -238,6 +267,7 @@ void Dataset::post()
     if (!isEditing())
         return;
     emit aboutToPost();
+    refuseInvalidDays();
     if (m_beforePost)
         m_beforePost();
     if (m_state == State::Insert)
@@ -250,9 +280,12 @@ void Dataset::cancel()
 {
     if (!isEditing())
         return;
+    const bool wasInserting = m_state == State::Insert;
     m_pending = QSqlRecord();
     m_changed.clear();
     setState(State::Browse);
+    if (wasInserting)
+        emit rowsReset();
     emit currentRowChanged();
 }
 
@@ -317,6 +350,19 @@ QVariant Dataset::keyValue() const
     if (index < 0)
         throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
     return m_rows[m_current].value(index);
+}
+
+void Dataset::refuseInvalidDays() const
+{
+    for (const QString &field : m_dayFields) {
+        const int index = m_pending.indexOf(field);
+        if (index < 0 || !m_changed.contains(m_pending.fieldName(index)))
+            continue;
+        const QVariant value = m_pending.value(index);
+        if (!value.isNull() && value.typeId() != QMetaType::QDate)
+            throw Error(u"“%1”不是有效的日期，请按 %2 的格式输入，例如 %3"_s.arg(
+                value.toString(), shortDateFormat(), QLocale().toString(QDate::currentDate(), shortDateFormat())));
+    }
 }
 
 void Dataset::postInsert()

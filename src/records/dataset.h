@@ -22,7 +22,9 @@ namespace cbc {
 // - insert, and every move of the current row, first finishes a pending change: posted if a field
 //   was changed, discarded if not;
 // - post writes the pending row; an inserted row stays current and its key is readable at once;
-// - close discards a pending change.
+// - close discards a pending change;
+// - a row being inserted is listed after the stored rows and is the current row;
+// - open runs only a statement that returns rows; execute runs the others.
 // Every failure throws cbc::Error with the database's own text.
 class Dataset : public QObject
 {
@@ -42,6 +44,11 @@ public:
     QString statement() const { return m_lines.join(u'\n'); }
     void setParameter(const QString &name, const QVariant &value);
 
+    // Fields that hold a whole day. They take a QDate or a typed text (see parseDay); a text that is
+    // no date stays pending as typed and is refused when the row is posted.
+    void setDayFields(QStringList fields) { m_dayFields = std::move(fields); }
+    bool isDayField(const QString &field) const;
+
     void open();
     void close();
     // Runs a statement that returns no rows; the dataset stays closed.
@@ -50,9 +57,13 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
 
+    // Stored rows of the snapshot.
     int rowCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
-    int currentRow() const { return m_current; }
+    // Lines a list shows: the stored rows, and after them the row being inserted.
+    int listedRowCount() const { return rowCount() + (m_state == State::Insert ? 1 : 0); }
+    // The current line of a list; while inserting, the new row after the stored ones.
+    int currentRow() const { return m_state == State::Insert ? rowCount() : m_current; }
     void first();
     void next();
     bool atEnd() const { return m_atEnd; }
@@ -63,7 +74,7 @@ public:
     QVariant value(const QString &field) const;
     QString text(const QString &field) const;
     QDate date(const QString &field) const;
-    // Field of any row of the snapshot, as the grids show it.
+    // Field of any listed row, as the grids show it.
     QVariant valueAt(int row, const QString &field) const;
 
     // Starts an edit of the current row when none is pending.
@@ -71,6 +82,8 @@ public:
     void edit();
     void insert();
     void post();
+    // The bound views hand their typed text to the pending row now rather than at post.
+    void takeViewTexts() { emit aboutToPost(); }
     void cancel();
 
     // Runs on every post, after the bound views handed over their text and before the row is written:
@@ -91,6 +104,7 @@ private:
     void finishPending();
     void setState(State state);
     QVariant keyValue() const;
+    void refuseInvalidDays() const;
     void postInsert();
     void postEdit();
     QSqlRecord reload(const QVariant &key) const;
@@ -107,6 +121,7 @@ private:
     State m_state = State::Closed;
     QSqlRecord m_pending;
     QSet<QString> m_changed;
+    QStringList m_dayFields;
     std::function<void()> m_beforePost;
 };
 

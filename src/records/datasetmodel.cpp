@@ -1,6 +1,7 @@
 #include "records/datasetmodel.h"
 
 #include "records/dataset.h"
+#include "records/dayformat.h"
 
 #include <QDate>
 
@@ -15,14 +16,23 @@ DatasetModel::DatasetModel(Dataset &dataset, QList<GridColumn> columns, QObject 
         beginResetModel();
         endResetModel();
     });
-    connect(&m_dataset, &Dataset::rowUpdated, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    connect(&m_dataset, &Dataset::rowUpdated, this, &DatasetModel::refreshRow);
+    // The row being edited or inserted shows its pending values.
+    connect(&m_dataset, &Dataset::currentRowChanged, this, [this] {
+        if (m_dataset.isEditing())
+            refreshRow(m_dataset.currentRow());
     });
+}
+
+void DatasetModel::refreshRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_dataset.rowCount();
+    return parent.isValid() ? 0 : m_dataset.listedRowCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -34,9 +44,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    const QVariant value = m_dataset.valueAt(index.row(), m_columns[index.column()].field);
-    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
-        return value.toDate().toString(Qt::ISODate);
+    const QString &field = m_columns[index.column()].field;
+    const QVariant value = m_dataset.valueAt(index.row(), field);
+    if (m_dataset.isDayField(field))
+        return dayText(value);
     return value.toString();
 }
 

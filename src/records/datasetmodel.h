@@ -32,6 +32,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void refreshRow(int row);
+
     Dataset &m_dataset;
     QList<GridColumn> m_columns;
 };

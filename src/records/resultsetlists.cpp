@@ -26,3 +26,34 @@ bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 ro
 }
 
 } // namespace cbc
+
+namespace cbc {
+
+namespace {
+
+QString currentKey(const Dataset &dataset, const QString &field)
+{
+    return dataset.isOpen() ? dataset.text(field) : QString();
+}
+
+} // namespace
+
+void listResultSetsOfCurrentCase(TDataModule4 &store)
+{
+    Dataset &sets = store.histogramRows();
+    sets.setStatement(u"select * from shuju where hao=:hao"_s);
+    sets.setParameter(u"hao"_s, currentKey(store.caseRecords(), u"no"_s));
+    sets.open();
+}
+
+void listItemsOfCurrentResultSet(TDataModule4 &store, ItemOrder order)
+{
+    Dataset &items = store.resultItems();
+    items.setStatement(u"select * from bl_suju where hao=:hao"_s);
+    if (order == ItemOrder::Stored)
+        items.addLine(u" order by \"ID\""_s);
+    items.setParameter(u"hao"_s, currentKey(store.histogramRows(), u"id"_s));
+    items.open();
+}
+
+} // namespace cbc

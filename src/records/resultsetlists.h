@@ -12,3 +12,14 @@ class TDataModule4;
 bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 rowId);
 
 } // namespace cbc
+
+namespace cbc {
+
+enum class ItemOrder { Database, Stored };
+
+// The result-set list over the current case record (none current: no result set).
+void listResultSetsOfCurrentCase(TDataModule4 &store);
+// The result items of the current result set, in the database's order or in the order stored.
+void listItemsOfCurrentResultSet(TDataModule4 &store, ItemOrder order);
+
+} // namespace cbc

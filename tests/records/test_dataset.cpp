@@ -2,6 +2,7 @@
 #include "records/datamodule.h"
 #include "tempstore.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -30,6 +31,11 @@ class TestDataset : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); // short date format yyyy/M/d
+    }
+
     void postedInsertHasItsKeyAtOnce()
     {
         TempStore t;
@@ -206,6 +212,116 @@ private slots:
         for (ranges.first(); !ranges.atEnd(); ranges.next())
             ++count;
         QCOMPARE(count, 20);
+    }
+
+    void dayFieldStoresOneFormWhateverIsTyped_data()
+    {
+        QTest::addColumn<QVariant>("typed");
+        QTest::newRow("short date format") << QVariant(u"2026/3/5"_s);
+        QTest::newRow("stored form") << QVariant(u"2026-03-05"_s);
+        QTest::newRow("stored form with a time") << QVariant(u"2026-03-05T00:00:00.000"_s);
+        QTest::newRow("blanks around") << QVariant(u" 2026/3/5 "_s);
+        QTest::newRow("a date") << QVariant(QDate(2026, 3, 5));
+        QTest::newRow("a date and time") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 30)));
+    }
+    void dayFieldStoresOneFormWhateverIsTyped()
+    {
+        QFETCH(QVariant, typed);
+        TempStore t;
+        Dataset &cases = t.store->caseRecords();
+        cases.open();
+        cases.insert();
+        cases.setValue(u"date"_s, typed);
+        cases.post();
+        QSqlQuery q(t.store->database());
+        QVERIFY(q.exec(u"SELECT count(*) FROM x WHERE \"date\" BETWEEN '2026-03-05' AND '2026-03-05'"_s));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(cases.date(u"date"_s), QDate(2026, 3, 5));
+    }
+
+    void textThatIsNoDateIsRefusedAtPost_data()
+    {
+        QTest::addColumn<bool>("onNewRow");
+        QTest::newRow("new row") << true;
+        QTest::newRow("stored row") << false;
+    }
+    void textThatIsNoDateIsRefusedAtPost()
+    {
+        QFETCH(bool, onNewRow);
+        TempStore t;
+        Dataset &cases = t.store->caseRecords();
+        cases.open();
+        if (!onNewRow)
+            addCase(cases, u"a"_s);
+        const Dataset::State editing = onNewRow ? Dataset::State::Insert : Dataset::State::Edit;
+        cases.edit();
+        cases.setValue(u"name"_s, u"b"_s);
+        for (const QString &bad : {u"not a date"_s, u"2026/13/45"_s, u"2026-03-05x"_s}) {
+            cases.setValue(u"date"_s, bad);
+            QCOMPARE(cases.text(u"date"_s), bad); // the box keeps showing what was typed
+            try {
+                cases.post();
+                QFAIL("a text that is no date must be refused");
+            } catch (const cbc::Error &e) {
+                QVERIFY2(e.text().contains(u"不是有效的日期"_s), qPrintable(e.text()));
+            }
+            QCOMPARE(cases.state(), editing);
+            QVERIFY_THROWS_EXCEPTION(cbc::Error, cases.first()); // nor is it posted by moving away
+            QCOMPARE(cases.state(), editing);
+        }
+        QCOMPARE(countRows(t, u"x"_s), onNewRow ? 0 : 1);
+        cases.setValue(u"date"_s, u"2026/3/5"_s);
+        cases.post();
+        QCOMPARE(cases.date(u"date"_s), QDate(2026, 3, 5));
+        QCOMPARE(cases.text(u"name"_s), u"b"_s);
+    }
+
+    void rowBeingInsertedIsListedAsTheCurrentRow()
+    {
+        TempStore t;
+        Dataset &cases = t.store->caseRecords();
+        cases.open();
+        addCase(cases, u"a"_s);
+        addCase(cases, u"b"_s);
+        cases.first();
+        QSignalSpy resets(&cases, &Dataset::rowsReset);
+        cases.insert();
+        QCOMPARE(cases.listedRowCount(), 3);
+        QCOMPARE(cases.currentRow(), 2);
+        cases.setValue(u"name"_s, u"new"_s);
+        QCOMPARE(cases.valueAt(2, u"name"_s).toString(), u"new"_s);
+        QCOMPARE(cases.valueAt(0, u"name"_s).toString(), u"a"_s);
+        QCOMPARE(resets.count(), 1);
+        cases.cancel();
+        QCOMPARE(cases.listedRowCount(), 2);
+        QCOMPARE(cases.currentRow(), 0);
+        QCOMPARE(resets.count(), 2);
+    }
+
+    void openingAStatementWithoutRowsDoesNotRunIt()
+    {
+        TempStore t;
+        Dataset &items = t.store->resultItems();
+        QSqlQuery q(t.store->database());
+        QVERIFY(q.exec(u"INSERT INTO bl_suju (hao, name) VALUES ('7', 'WBC'), ('7', 'RBC'), ('8', 'WBC')"_s));
+        items.setStatement(u"DELETE  from bl_suju where hao=:hao"_s);
+        items.setParameter(u"hao"_s, u"7"_s);
+        items.execute();
+        QVERIFY(!items.isOpen());
+        QCOMPARE(countRows(t, u"bl_suju"_s), 1);
+        QVERIFY(q.exec(u"INSERT INTO bl_suju (hao, name) VALUES ('7', 'HGB')"_s));
+        try {
+            items.open();
+            QFAIL("a DELETE cannot be opened as a list");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"不返回记录"_s), qPrintable(e.text()));
+        }
+        QVERIFY(!items.isOpen());
+        QCOMPARE(countRows(t, u"bl_suju"_s), 2); // not run a second time
+        items.setStatement(u"select * from bl_suju"_s);
+        items.open();
+        QCOMPARE(items.rowCount(), 2);
     }
 
     void faultsCarryTheDatabaseText()

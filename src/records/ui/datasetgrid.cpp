@@ -4,8 +4,10 @@
 #include "records/dataset.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 namespace cbc {
@@ -21,6 +23,10 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->setMinimumWidth(14);
     horizontalHeader()->setHighlightSections(false);
+    // A click on a title neither sorts nor selects a column; it counts as a click on the list.
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->installEventFilter(this);
+    verticalHeader()->installEventFilter(this);
     for (int c = 0; c < m_model.columns().size(); ++c)
         if (const int width = m_model.columns()[c].width; width > 0)
             setColumnWidth(c, width);
@@ -34,7 +40,34 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
 void DatasetGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
-    emit mouseReleased(event->button());
+    announceRelease(event->button(), event->globalPosition().toPoint());
+}
+
+bool DatasetGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        announceRelease(release->button(), release->globalPosition().toPoint());
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void DatasetGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The right button opens the menu on its release, after the click was handled.
+    if (event->reason() == QContextMenuEvent::Mouse || !m_contextMenu) {
+        event->accept();
+        return;
+    }
+    const QRect line = visualRect(currentIndex());
+    m_contextMenu->popup(viewport()->mapToGlobal(line.isValid() ? line.bottomLeft() : QPoint()));
+}
+
+void DatasetGrid::announceRelease(Qt::MouseButton button, const QPoint &globalPosition)
+{
+    emit mouseReleased(button);
+    if (button == Qt::RightButton && m_contextMenu)
+        m_contextMenu->popup(globalPosition);
 }
 
 void DatasetGrid::followCurrentRow()

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "records/dataset.h"
+#include "records/dayformat.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,9 @@ void FieldBinding::showField()
     if (m_showing || (m_typed && m_dataset.isEditing()))
         return;
     m_typed = false;
-    const QString text = m_dataset.isOpen() ? m_dataset.text(m_field) : QString();
+    QString text;
+    if (m_dataset.isOpen())
+        text = m_dataset.isDayField(m_field) ? dayText(m_dataset.value(m_field)) : m_dataset.text(m_field);
     if (viewText() != text) {
         m_showing = true;
         setViewText(text);
@@ -57,10 +60,13 @@ void FieldBinding::startEdit()
 {
     if (m_showing || !m_dataset.isOpen())
         return;
+    // Marked first: on a list without rows the edit starts a new row, and the box must keep what
+    // was typed when the other boxes are blanked for it.
+    m_typed = true;
     try {
         m_dataset.edit();
-        m_typed = true;
     } catch (const Error &e) {
+        m_typed = false;
         QMessageBox::critical(m_edit ? static_cast<QWidget *>(m_edit) : m_combo, QApplication::applicationDisplayName(),
                               e.text());
     }

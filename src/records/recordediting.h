@@ -1,0 +1,58 @@
+#pragma once
+
+#include "records/casesearch.h"
+
+#include <QDate>
+#include <QObject>
+
+namespace cbc {
+
+class TDataModule4;
+
+// What the operator does with case records and their results, on the data store's datasets and
+// without any window: the search, the clicks in the three lists and the editing commands. Each
+// command throws cbc::Error with the database's own text; the window shows it.
+class RecordEditing : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecordEditing(TDataModule4 &store, QObject *parent = nullptr);
+
+    // 查询: the case records of the search; a change not yet saved is discarded. The caller then
+    // reloads the result sets of the first record and draws them.
+    void search(const CaseSearch &search);
+    // A click in the case-record list: its result sets, and the items of the first one in the
+    // database's order.
+    void caseRecordClicked();
+    // A click in the result-set list: the items of the current result set in the order stored.
+    void resultSetClicked();
+
+    // 新建病历: a new case record holding today's date, stored at once and current. The lists of
+    // result sets and items are not reloaded.
+    void newCaseRecord(const QDate &today);
+    bool canCreateCaseRecord() const { return m_canCreate; }
+    // 保存: the case record, then silently the current result set and result item. Details typed on
+    // a list without rows are stored with today's date when none was given.
+    void save(const QDate &today);
+    // 删除 after the operator said Yes: the current case record; its result sets stay stored.
+    void deleteCaseRecord();
+    // The examination date picker: stored at once, then the record is in editing again.
+    void changeDate(const QDate &day);
+    // 删除 in the result-set list: the items and the result set, in one transaction. The result
+    // items list stays closed until the next click or search.
+    void deleteResultSet();
+    // 保存 of the result edit strip: the typed name and value; the flag stays as it was.
+    void saveResultItem();
+
+signals:
+    void canCreateCaseRecordChanged(bool enabled);
+
+private:
+    void setCanCreate(bool enabled);
+
+    TDataModule4 &m_store;
+    bool m_canCreate = true;
+};
+
+} // namespace cbc
