@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -36,12 +37,32 @@ bool ensureFirstUser(TDataModule4 &store)
     return true;
 }
 
+// Without a display Qt would abort with its own advice in English.
+bool displayAvailable()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 int runWorkstation(int argc, char *argv[])
 {
+    if (!displayAvailable()) {
+        std::fputs(qPrintable(u"工作站需要图形显示，但没有找到显示器（DISPLAY 或 WAYLAND_DISPLAY 均未设置）。\n"
+                              "请在桌面中启动，或用 make run（没有显示时改用 Xvfb 虚拟显示）。\n"
+                              "不需要窗口的命令见 cbcdesk --help。\n"_s),
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"血常规"_s);
+    // Message boxes take their title from the name. A display name would be appended to every
+    // window title ("血常规 V1.6 — 血常规").
+    QApplication::setApplicationName(u"血常规"_s);
     applyLightTheme(app);
     installChineseTranslations(app);
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kTwipsPerUnit = 15.0;   // 1440 per inch, 96 units per inch
 constexpr double kEmuPerUnit = 9525.0;   // 914400 per inch
+constexpr int kFrontLayer = 10000;        // z-order of lines and outlines, above every frame
 
 int twips(double units)
 {
@@ -74,19 +75,27 @@ public:
         for (int page = 0; page < m_report.pages.size(); ++page) {
             if (page > 0)
                 body += "\\pard\\plain\\page\n";
-            // Shapes need a paragraph to stand in; the page's first paragraph carries them all.
+            const QList<PagePrimitive> &primitives = m_report.pages.at(page).primitives;
+            // Shapes need a paragraph to stand in. Shades go behind the text; lines and outlines come
+            // after the frames and in front of them, so no frame hides them.
             body += "\\pard\\plain\\f0\\fs2 ";
-            for (const PagePrimitive &p : m_report.pages.at(page).primitives) {
-                if (p.kind != PagePrimitive::Kind::Text && p.kind != PagePrimitive::Kind::Picture)
-                    body += shape(p);
+            for (const PagePrimitive &p : primitives) {
+                if (p.kind == PagePrimitive::Kind::ShadedRectangle)
+                    body += shade(p);
             }
             body += "\\par\n";
-            for (const PagePrimitive &p : m_report.pages.at(page).primitives) {
+            for (const PagePrimitive &p : primitives) {
                 if (p.kind == PagePrimitive::Kind::Text && !p.text.isEmpty())
                     body += textFrame(p);
                 else if (p.kind == PagePrimitive::Kind::Picture)
                     body += pictureFrame(p);
             }
+            body += "\\pard\\plain\\f0\\fs2 ";
+            for (const PagePrimitive &p : primitives) {
+                if (p.kind == PagePrimitive::Kind::Line || p.kind == PagePrimitive::Kind::Rectangle)
+                    body += outline(p);
+            }
+            body += "\\par\n";
         }
 
         QByteArray doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
@@ -126,23 +135,25 @@ private:
 
     QByteArray textFrame(const PagePrimitive &p)
     {
+        // The frame is as wide as its text, placed as the alignment places the text in its box: a word
+        // processor wraps what does not fit, and some draw a frame opaque.
         QRectF rect = p.rect.adjusted(kTextGapX, 0, -kTextGapX, 0);
-        // A word processor wraps what does not fit its frame; give the text room on the side it grows to.
         const double needed = textWidth(p.text, p.font, m_measuring) * 1.1 + 2;
-        if (needed > rect.width()) {
-            const double extra = needed - rect.width();
-            if (p.alignment & Qt::AlignHCenter)
-                rect.adjust(-extra / 2, 0, extra / 2, 0);
-            else if (p.alignment & Qt::AlignRight)
-                rect.setLeft(rect.left() - extra);
-            else
-                rect.setWidth(needed);
-        }
+        const double extra = needed - rect.width();
+        if (p.alignment & Qt::AlignHCenter)
+            rect.adjust(-extra / 2, 0, extra / 2, 0);
+        else if (p.alignment & Qt::AlignRight)
+            rect.setLeft(rect.left() - extra);
+        else
+            rect.setWidth(needed);
         const QByteArray alignment = (p.alignment & Qt::AlignHCenter) ? "\\qc"
                                      : (p.alignment & Qt::AlignRight) ? "\\qr"
                                                                       : "\\ql";
         // The line sits at the text's own top inside the box, as the painter puts it.
-        return framePosition(rect.adjusted(0, kTextGapY, 0, 0)) + alignment + "\\sl-"
+        // One line high, so a frame that a reader draws opaque covers no line of the band.
+        rect.setTop(rect.top() + kTextGapY);
+        rect.setHeight(std::min(rect.height() - kTextGapY, p.font.pixelSize * 1.25 + 2));
+        return framePosition(rect) + alignment + "\\sl-"
                + QByteArray::number(twips(p.font.pixelSize * 1.15)) + "\\slmult0\\sb0\\sa0 {\\f"
                + QByteArray::number(fontIndex(p.font)) + "\\fs" + QByteArray::number(std::lround(p.font.pixelSize * 1.5))
                + (p.font.bold ? "\\b " : " ") + escaped(p.text) + "}\\par\n";
@@ -154,7 +165,8 @@ private:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         p.image.save(&buffer, "PNG");
-        QByteArray out = framePosition(p.rect) + "\\sl0\\sb0\\sa0 {\\pict\\pngblip\\picw"
+        // Inside its outline, which a reader may draw beneath the frame.
+        QByteArray out = framePosition(p.rect.adjusted(0.5, 0.5, -0.5, -0.5)) + "\\sl0\\sb0\\sa0 {\\pict\\pngblip\\picw"
                          + QByteArray::number(p.image.width()) + "\\pich" + QByteArray::number(p.image.height())
                          + "\\picwgoal" + QByteArray::number(twips(p.rect.width())) + "\\pichgoal"
                          + QByteArray::number(twips(p.rect.height())) + "\n";
@@ -170,59 +182,47 @@ private:
         return QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}";
     }
 
-    QByteArray shape(const PagePrimitive &p)
+    QByteArray outline(const PagePrimitive &p)
     {
-        QRectF area = p.rect;
-        int shapeType = 1; // rectangle
-        QByteArray properties;
-        switch (p.kind) {
-        case PagePrimitive::Kind::Line:
-            shapeType = 20;
-            area = QRectF(p.line.p1(), p.line.p2()).normalized();
-            if ((p.line.dx() < 0) != (p.line.dy() < 0) && p.line.dx() != 0 && p.line.dy() != 0)
-                properties += property("fFlipV", "1");
-            properties += property("lineWidth", QByteArray::number(std::lround(p.penWidth * kEmuPerUnit)));
-            break;
-        case PagePrimitive::Kind::Rectangle:
-            properties += property("fFilled", "0");
-            properties += property("lineWidth", QByteArray::number(std::lround(p.penWidth * kEmuPerUnit)));
-            break;
-        case PagePrimitive::Kind::ShadedRectangle: {
-            // Two filled halves, as the painter draws the glass shade.
-            const auto lighten = [&](int channel) { return int(channel + (255 - channel) * p.blend); };
-            const QColor light(lighten(p.color.red()), lighten(p.color.green()), lighten(p.color.blue()));
-            PagePrimitive upper = p;
-            upper.kind = PagePrimitive::Kind::Rectangle;
-            upper.rect.setHeight(p.rect.height() / 2);
-            PagePrimitive lower = upper;
-            lower.rect.moveTop(upper.rect.bottom());
-            lower.rect.setBottom(p.rect.bottom());
-            return filledShape(upper.rect, light) + filledShape(lower.rect, p.color);
-        }
-        case PagePrimitive::Kind::Text:
-        case PagePrimitive::Kind::Picture:
-            return {};
-        }
-        return shapeGroup(area, shapeType, properties);
+        const QByteArray width = property("lineWidth", QByteArray::number(std::lround(p.penWidth * kEmuPerUnit)));
+        if (p.kind == PagePrimitive::Kind::Rectangle)
+            return shapeGroup(p.rect, 1, property("fFilled", "0") + width, false);
+        QByteArray properties = width;
+        if (p.line.dx() != 0 && p.line.dy() != 0 && (p.line.dx() < 0) != (p.line.dy() < 0))
+            properties += property("fFlipV", "1");
+        return shapeGroup(QRectF(p.line.p1(), p.line.p2()).normalized(), 20, properties, false);
+    }
+
+    // Two filled halves, as the painter draws the glass shade.
+    QByteArray shade(const PagePrimitive &p)
+    {
+        const auto lighten = [&](int channel) { return int(channel + (255 - channel) * p.blend); };
+        const QColor light(lighten(p.color.red()), lighten(p.color.green()), lighten(p.color.blue()));
+        QRectF upper = p.rect;
+        upper.setHeight(p.rect.height() / 2);
+        QRectF lower = p.rect;
+        lower.setTop(upper.bottom());
+        return filledShape(upper, light) + filledShape(lower, p.color);
     }
 
     QByteArray filledShape(const QRectF &area, const QColor &color)
     {
         const int bgr = color.red() | (color.green() << 8) | (color.blue() << 16);
         return shapeGroup(area, 1,
-                          property("fFilled", "1") + property("fillColor", QByteArray::number(bgr)) + property("fLine", "0"));
+                          property("fFilled", "1") + property("fillColor", QByteArray::number(bgr)) + property("fLine", "0"),
+                          true);
     }
 
-    QByteArray shapeGroup(const QRectF &area, int shapeType, const QByteArray &properties)
+    QByteArray shapeGroup(const QRectF &area, int shapeType, const QByteArray &properties, bool behindText)
     {
         ++m_shapeCount;
         return "{\\shp{\\*\\shpinst\\shpleft" + QByteArray::number(twips(area.left())) + "\\shptop"
                + QByteArray::number(twips(area.top())) + "\\shpright" + QByteArray::number(twips(area.right()))
                + "\\shpbottom" + QByteArray::number(twips(area.bottom()))
-               + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz"
-               + QByteArray::number(m_shapeCount) + "\\shplid" + QByteArray::number(1024 + m_shapeCount)
+               + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt" + (behindText ? "1" : "0") + "\\shpz"
+               + QByteArray::number(behindText ? m_shapeCount : kFrontLayer + m_shapeCount) + "\\shplid" + QByteArray::number(1024 + m_shapeCount)
                + property("shapeType", QByteArray::number(shapeType)) + properties
-               + property("fLayoutInCell", "1") + property("fBehindDocument", "1") + "}}\n";
+               + property("fLayoutInCell", "1") + property("fBehindDocument", behindText ? "1" : "0") + "}}\n";
     }
 
     const PreparedReport &m_report;

@@ -47,6 +47,20 @@ private slots:
         QVERIFY(catcher.texts().isEmpty());
     }
 
+    void openingTheUserListKeepsTheTypedName()
+    {
+        m_login->ComboBox1->setEditText(u"adm"_s);
+        m_login->ComboBox1DropDown();
+        QCOMPARE(m_login->ComboBox1->count(), 2);
+        QCOMPARE(m_login->ComboBox1->currentText(), u"adm"_s);
+    }
+
+    void passwordShowsStars()
+    {
+        m_login->Edit1->setText(u"abc"_s);
+        QCOMPARE(m_login->Edit1->displayText(), u"***"_s);
+    }
+
     void refusalEmptiesBothInputs_data()
     {
         QTest::addColumn<QString>("name");

@@ -3,10 +3,12 @@
 #include "tempstore.h"
 #include "ui/maintoolbar.h"
 #include "ui/mainwindow.h"
-#include "ui/searchpage.h"
+#include "records/ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -59,12 +61,31 @@ private slots:
         for (int i = 1; i < 6; ++i)
             QVERIFY(!pages->isTabVisible(i));
         QCOMPARE(pages->tabText(0), u"病历表查询"_s);
-        QCOMPARE(window.searchPage()->DateTimePicker2->date(), today.addDays(-3));
-        QCOMPARE(window.searchPage()->DateTimePicker3->date(), today);
+        QCOMPARE(window.searchPage()->fromPicker->date(), today.addDays(-3));
+        QCOMPARE(window.searchPage()->toPicker->date(), today);
         QVERIFY(cases.isOpen());
         QCOMPARE(cases.rowCount(), 2);
-        QCOMPARE(window.searchPage()->DBGrid3->model()->rowCount(), 2);
+        QCOMPARE(window.searchPage()->caseRecordList->model()->rowCount(), 2);
         QVERIFY(!cases.text(u"no"_s).isEmpty()); // a case record is current
+    }
+
+    void onlyTheSearchPageCanBeChosenAndHoldsTheFocus()
+    {
+        TempStore t;
+        cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.FormShow();
+        QCOMPARE(QApplication::focusWidget(), window.searchPage()->fromPicker);
+        QTabWidget *pages = window.pages();
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!pages->isTabEnabled(i));
+        pages->setCurrentIndex(3);
+        QCOMPARE(pages->currentIndex(), 0);
+        pages->tabBar()->setFocus();
+        QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+        QCOMPARE(pages->currentIndex(), 0);
     }
 
     void emptyRangeLeavesTheListEmpty()

@@ -4,6 +4,7 @@
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
 #include "records/datamodule.h"
+#include "records/resultsetlists.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
 #include "reportinputs.h"
@@ -55,10 +56,7 @@ void selectResultSet(TDataModule4 &store, const QString &recordNo, const QString
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.valueAt(row, u"id"_s).toString() == setId) {
             rows.moveTo(row);
-            Dataset &items = store.resultItems();
-            items.setStatement(u"select * from bl_suju where hao=:hao"_s);
-            items.setParameter(u"hao"_s, setId);
-            items.open();
+            listItemsOfCurrentResultSet(store, ItemOrder::Database); // as a click on the result set
             return;
         }
     }

@@ -10,12 +10,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace {
+
+// Every typed character of the password shows as "*", whatever the platform style draws.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 void UserNameBox::showPopup()
 {
@@ -85,7 +103,9 @@ QWidget *LoginWindow::createInputBand()
     ComboBox1->setFixedSize(220, 28);
     Edit1 = new QLineEdit(frame);
     Edit1->setEchoMode(QLineEdit::Password);
-    Edit1->setStyleSheet(u"lineedit-password-character: 42;"_s);
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(Edit1);
+    Edit1->setStyle(stars);
     Edit1->setFixedSize(220, 28);
     Edit1->installEventFilter(this);
     Button1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"确定"_s, frame);
@@ -134,8 +154,10 @@ void LoginWindow::ComboBox1DropDown()
 {
     try {
         const QStringList names = UserAccounts(m_store).names();
+        const QString typed = ComboBox1->currentText(); // refilling the list must not replace it
         ComboBox1->clear();
         ComboBox1->addItems(names);
+        ComboBox1->setEditText(typed);
     } catch (...) {
         showMessage(this, u"数据库错误"_s);
     }

@@ -10,6 +10,10 @@
 #include "records/datamodule.h"
 #include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
+#include "records/ui/patientpanel.h"
+#include "records/ui/recordviews.h"
+#include "records/ui/resulteditstrip.h"
+#include "records/ui/searchpage.h"
 #include "ui/aboutbox.h"
 #include "ui/guard.h"
 #include "ui/loginwindow.h"
@@ -17,13 +21,13 @@
 #include "ui/pictures.h"
 #include "ui/reportcommand.h"
 #include "report/ui/reportpreview.h"
-#include "ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -35,17 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-namespace {
-
-void fillBackground(QWidget *widget, const QColor &colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
-} // namespace
 
 MainWindow::~MainWindow() = default;
 
@@ -74,7 +67,9 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(createPatientPanel());
+    m_records = new RecordViews(*m_store, this);
+    m_records->patientPanel->picture->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
+    column->addWidget(m_records->patientPanel);
     auto *regions = new QHBoxLayout;
     regions->setSpacing(2);
     regions->addWidget(createLeftPanel());
@@ -85,6 +80,7 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
     createImport();
     createSerialLink();
+    connectRecordViews();
     ToolBar1->ToolButton8->setEnabled(true);
 }
 
@@ -137,52 +133,45 @@ void MainWindow::createSerialLink()
     ToolBar1->ToolButton7->setEnabled(true);
 }
 
-QWidget *MainWindow::createPatientPanel()
-{
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFixedHeight(80);
-    fillBackground(Panel1, QColor(176, 182, 230));
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(8, 5, 133, 69);
-    Image1->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
-    // The patient fields come with record editing; the examination date picker is set at first showing.
-    DateTimePicker1 = new QDateEdit(Panel1);
-    DateTimePicker1->setGeometry(775, 8, 105, 25);
-    DateTimePicker1->setDisplayFormat(u"yyyy-MM-dd"_s);
-    DateTimePicker1->setCalendarPopup(true);
-    return Panel1;
-}
-
 QWidget *MainWindow::createLeftPanel()
 {
     Panel5 = new QWidget(this);
     Panel5->setFixedWidth(497);
-    DBGrid1 = new DatasetGrid(m_store->histogramRows(),
-                              {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
-                              Panel5);
-    DBGrid1->setObjectName(u"DBGrid1"_s);
-    DBGrid1->setFixedHeight(189);
-    Panel4 = new QFrame(Panel5);
-    Panel4->setObjectName(u"Panel4"_s);
-    Panel4->setFixedHeight(99);
-    Panel4->setFrameShape(QFrame::StyledPanel);
-    DBGrid2 = new DatasetGrid(m_store->resultItems(),
-                              {{u" "_s, u"name"_s, 55}, {u"项目名"_s, u"name1"_s, 0}, {u"结果"_s, u"jiegou"_s, 0},
-                               {u"↑↓"_s, u"fx"_s, 0}, {u"单位"_s, u"danwei"_s, 0},
-                               {u"正常值参考范围"_s, u"fanwei"_s, 120}, {u"hao"_s, u"hao"_s, 55}, {u"ID"_s, u"ID"_s, 0}},
-                              Panel5);
-    DBGrid2->setObjectName(u"DBGrid2"_s);
-    DBGrid2->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
-                           "QHeaderView::section { background: rgb(64,128,128); color: white; font-size: 16px; }"_s);
     auto *layout = new QVBoxLayout(Panel5);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(DBGrid1);
-    layout->addWidget(Panel4);
-    layout->addWidget(DBGrid2, 1);
+    layout->addWidget(m_records->resultSetList);
+    layout->addWidget(m_records->resultEditStrip);
+    layout->addWidget(m_records->resultGrid, 1);
     return Panel5;
+}
+
+void MainWindow::connectRecordViews()
+{
+    connect(m_records, &RecordViews::failed, this, [this](const QString &text) {
+        QMessageBox::critical(this, windowTitle(), text);
+    });
+    connect(m_records, &RecordViews::searched, this, [this] { guarded(this, [this] { m_histograms->Act_up(); }); });
+    connect(m_records, &RecordViews::caseRecordLoaded, this,
+            [this] { guarded(this, [this] { drawAfterCaseRecordClick(); }); });
+    connect(m_records, &RecordViews::resultSetLoaded, this,
+            [this] { guarded(this, [this] { drawAfterResultSetClick(); }); });
+    connect(m_records, &RecordViews::canCreateCaseRecordChanged, ToolBar1->ToolButton2, &QAction::setEnabled);
+    for (QAction *command : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4})
+        command->setEnabled(true);
+}
+
+void MainWindow::drawAfterCaseRecordClick()
+{
+    Panel2->clearSeries();
+    m_histograms->huatu();
+}
+
+void MainWindow::drawAfterResultSetClick()
+{
+    Panel2->clearSeries();
+    m_histograms->Button13Click(); // a missing temp folder stops here: the charts stay cleared
+    m_histograms->huatu();
 }
 
 QWidget *MainWindow::createChartColumn()
@@ -198,25 +187,31 @@ QWidget *MainWindow::createPages()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(u"PageControl1"_s);
     PageControl1->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
-    m_searchPage = new SearchPage(m_store->caseRecords(), PageControl1);
+    m_searchPage = m_records->searchPage;
     PageControl1->addTab(m_searchPage, u"病历表查询"_s);
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
         PageControl1->addTab(new QWidget(PageControl1), caption);
-    connect(m_searchPage->Button1, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button1Click(); }); });
+    // Only the search page can ever be shown, whatever key reaches the tab bar.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page != 0)
+            PageControl1->setCurrentIndex(0);
+    });
     return PageControl1;
 }
 
 void MainWindow::connectCommands()
 {
     connect(ToolBar1->ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(ToolBar1->ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(ToolBar1->ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(ToolBar1->ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
     connect(ToolBar1->ToolButton6, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
     connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
     connect(ToolBar1->ToolButton1, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
     connect(ToolBar1->ToolButton7, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
     connect(ToolBar1->ToolButton8, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
-    // Commands whose screens are not part of this build yet stay visibly unavailable; Start, Stop and
-    // the print preview until the data store is attached.
+    // Unavailable until the data store is attached.
     for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
                              ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
         pending->setEnabled(false);
@@ -234,11 +229,14 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::FormShow()
 {
-    for (int page = 1; page < PageControl1->count(); ++page)
+    for (int page = 1; page < PageControl1->count(); ++page) {
         PageControl1->setTabVisible(page, false);
+        PageControl1->setTabEnabled(page, false); // nor reachable from the keyboard
+    }
     const QDate today = QDate::currentDate();
-    const QSignalBlocker noEdit(DateTimePicker1); // setting the picker is not an operator change
-    DateTimePicker1->setDate(today);
+    QDateEdit *examinationDate = m_records->patientPanel->datePicker;
+    const QSignalBlocker noEdit(examinationDate); // setting the picker is not an operator change
+    examinationDate->setDate(today);
     m_searchPage->setRange(today.addDays(-3), today);
 
     if (Form5 && Form5->exec() != QDialog::Accepted) {
@@ -246,14 +244,27 @@ void MainWindow::FormShow()
         return;
     }
     guarded(this, [this] { Button1Click(); });
+    m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::Button1Click()
 {
-    Dataset &cases = m_store->caseRecords();
-    applyCaseSearch(cases, m_searchPage->search());
-    cases.open();
-    m_histograms->Act_up();
+    m_records->search();
+}
+
+void MainWindow::ToolButton2Click()
+{
+    m_records->newCaseRecord();
+}
+
+void MainWindow::ToolButton3Click()
+{
+    m_records->save();
+}
+
+void MainWindow::ToolButton4Click()
+{
+    m_records->deleteCaseRecord();
 }
 
 void MainWindow::ToolButton1Click()
@@ -266,7 +277,7 @@ void MainWindow::ToolButton1Click()
 void MainWindow::ToolButton7Click()
 {
     m_serialControl->stop();
-    Image1->clear(); // stays empty until the application is started again
+    m_records->patientPanel->picture->clear(); // stays empty until the application is started again
 }
 
 void MainWindow::ToolButton5Click()

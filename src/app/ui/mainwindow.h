@@ -23,6 +23,7 @@ class StagedImport;
 struct StoredResultSet;
 class LoginWindow;
 class MainToolBar;
+class RecordViews;
 class SearchPage;
 class SerialControl;
 class TDataModule4;
@@ -47,7 +48,12 @@ public:
     // The first showing: hide the working pages, set the date pickers, log in, search.
     void FormShow();
 
+    RecordViews *recordViews() const { return m_records; }
+
     void Button1Click();     // search
+    void ToolButton2Click(); // 新建病历
+    void ToolButton3Click(); // 保存
+    void ToolButton4Click(); // 删除 the case record
     void ToolButton1Click(); // Start: open the serial port to the analyzer
     void ToolButton7Click(); // Stop: close it
     void ToolButton5Click(); // exit
@@ -69,7 +75,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *createPatientPanel();
+    void connectRecordViews();
+    void drawAfterCaseRecordClick();
+    void drawAfterResultSetClick();
     QWidget *createLeftPanel();
     QWidget *createChartColumn();
     QWidget *createPages();
@@ -87,13 +95,8 @@ private:
     bool m_shown = false;
 
     MainToolBar *ToolBar1 = nullptr;
-    QFrame *Panel1 = nullptr;      // patient detail panel
-    QLabel *Image1 = nullptr;      // decorative picture of the patient panel
-    QDateEdit *DateTimePicker1 = nullptr; // examination date of the current case record
+    RecordViews *m_records = nullptr; // the patient panel, the lists and the search page
     QWidget *Panel5 = nullptr;     // left panel: result sets, result edit boxes, result items
-    DatasetGrid *DBGrid1 = nullptr; // result-set list
-    QFrame *Panel4 = nullptr;      // result edit boxes
-    DatasetGrid *DBGrid2 = nullptr; // result grid
     ChartColumn *Panel2 = nullptr; // chart column
     std::unique_ptr<HistogramActions> m_histograms;
     QTabWidget *PageControl1 = nullptr;

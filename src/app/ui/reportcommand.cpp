@@ -6,6 +6,8 @@
 #include "reportinputs.h"
 #include "ui/guard.h"
 
+#include <QScreen>
+
 namespace cbc {
 
 std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
@@ -22,6 +24,9 @@ std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn
 
 void showReportPreview(ReportPreview &preview)
 {
+    // The whole work area also where no window manager maximizes.
+    if (const QScreen *screen = preview.screen())
+        preview.setGeometry(screen->availableGeometry());
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

@@ -27,9 +27,12 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->installEventFilter(this);
     verticalHeader()->installEventFilter(this);
-    for (int c = 0; c < m_model.columns().size(); ++c)
+    for (int c = 0; c < m_model.columns().size(); ++c) {
         if (const int width = m_model.columns()[c].width; width > 0)
             setColumnWidth(c, width);
+        else
+            horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
 
     connect(&dataset, &Dataset::currentRowChanged, this, &DatasetGrid::followCurrentRow);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DatasetGrid::followCurrentRow);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/datasetmodel.h"
+#include "records/ui/datasetmodel.h"
 
 #include <QTableView>
 

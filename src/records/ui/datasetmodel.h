@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -10,9 +11,16 @@ class Dataset;
 
 struct GridColumn
 {
+    GridColumn(QString title, QString field, int width = 0, QColor background = {}, bool showsFlag = false)
+        : title(std::move(title)), field(std::move(field)), width(width), background(background), showsFlag(showsFlag)
+    {
+    }
+
     QString title;
     QString field;
-    int width = 0; // 0: the view's default
+    int width;          // 0: fits its content
+    QColor background;  // invalid: the grid's own
+    bool showsFlag;     // drawn red for "↑" and blue for "↓" in the row's flag field
 };
 
 // A read-only table model over a dataset's rows, for the lists of the main window.
@@ -25,6 +33,8 @@ public:
 
     Dataset &dataset() { return m_dataset; }
     const QList<GridColumn> &columns() const { return m_columns; }
+    // The field whose "↑" or "↓" colours the columns that show the flag.
+    void setFlagField(const QString &field) { m_flagField = field; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -33,9 +43,11 @@ public:
 
 private:
     void refreshRow(int row);
+    QVariant flagColour(int row) const;
 
     Dataset &m_dataset;
     QList<GridColumn> m_columns;
+    QString m_flagField;
 };
 
 } // namespace cbc

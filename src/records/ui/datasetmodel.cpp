@@ -1,4 +1,4 @@
-#include "records/datasetmodel.h"
+#include "records/ui/datasetmodel.h"
 
 #include "records/dataset.h"
 #include "records/dayformat.h"
@@ -42,13 +42,32 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
-    const QString &field = m_columns[index.column()].field;
+    const GridColumn &column = m_columns[index.column()];
+    if (role == Qt::BackgroundRole)
+        return column.background.isValid() ? QVariant(column.background) : QVariant();
+    if (role == Qt::ForegroundRole)
+        return column.showsFlag ? flagColour(index.row()) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QString &field = column.field;
     const QVariant value = m_dataset.valueAt(index.row(), field);
     if (m_dataset.isDayField(field))
         return dayText(value);
     return value.toString();
+}
+
+QVariant DatasetModel::flagColour(int row) const
+{
+    if (m_flagField.isEmpty())
+        return {};
+    const QString flag = m_dataset.valueAt(row, m_flagField).toString();
+    if (flag.contains(u'↑'))
+        return QColor(Qt::red);
+    if (flag.contains(u'↓'))
+        return QColor(Qt::blue);
+    return {};
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

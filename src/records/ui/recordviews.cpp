@@ -1,0 +1,152 @@
+#include "records/ui/recordviews.h"
+
+#include "common/error.h"
+#include "records/datamodule.h"
+#include "records/dayformat.h"
+#include "records/ui/datasetgrid.h"
+#include "records/ui/patientpanel.h"
+#include "records/ui/resulteditstrip.h"
+#include "records/ui/searchpage.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QFont>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+RecordViews::RecordViews(TDataModule4 &store, QWidget *parent)
+    : QObject(parent)
+    , m_parent(parent)
+    , m_editing(store)
+{
+    searchPage = new SearchPage(store.caseRecords(), parent);
+    patientPanel = new PatientPanel(store.caseRecords(), parent);
+    createResultLists(store, parent);
+
+    connect(searchPage->searchButton, &QPushButton::clicked, this, &RecordViews::search);
+    connect(searchPage->caseRecordList, &DatasetGrid::mouseReleased, this, &RecordViews::caseRecordListReleased);
+    connect(resultSetList, &DatasetGrid::mouseReleased, this, &RecordViews::resultSetListReleased);
+    connect(deleteResultSetAction, &QAction::triggered, this, &RecordViews::deleteResultSet);
+    connect(patientPanel, &PatientPanel::dateChosen, this, &RecordViews::datePickerChanged);
+    connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
+    connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
+}
+
+void RecordViews::createResultLists(TDataModule4 &store, QWidget *parent)
+{
+    resultSetList = new DatasetGrid(store.histogramRows(),
+                                    {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
+                                    parent);
+    resultSetList->setObjectName(u"DBGrid1"_s);
+    resultSetList->setFixedHeight(189);
+    resultSetMenu = new QMenu(resultSetList);
+    resultSetMenu->setObjectName(u"PopupMenu1"_s);
+    deleteResultSetAction = resultSetMenu->addAction(u"删除"_s);
+    deleteResultSetAction->setObjectName(u"shanchu"_s);
+    resultSetList->setContextMenu(resultSetMenu);
+
+    resultEditStrip = new ResultEditStrip(store.resultItems(), parent);
+
+    const QColor lightOrange(255, 203, 151);
+    resultGrid = new DatasetGrid(store.resultItems(),
+                                 {{u" "_s, u"name"_s, 55, lightOrange},
+                                  {u"项目名"_s, u"name1"_s},
+                                  {u"结果"_s, u"jiegou"_s, 0, {}, true},
+                                  {u"↑↓"_s, u"fx"_s, 0, {}, true},
+                                  {u"单位"_s, u"danwei"_s},
+                                  {u"正常值参考范围"_s, u"fanwei"_s, 120},
+                                  {u"hao"_s, u"hao"_s, 55},
+                                  {u"ID"_s, u"ID"_s}},
+                                 parent);
+    resultGrid->setObjectName(u"DBGrid2"_s);
+    resultGrid->datasetModel().setFlagField(u"fx"_s);
+    resultGrid->verticalHeader()->hide();
+    resultGrid->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
+                              "QHeaderView::section { background: rgb(64,128,128); color: white; border: 0;"
+                              " border-right: 1px solid rgb(242,242,253); padding: 0 2px; }"_s);
+    // The named face where it is installed, else a CJK face that is.
+    QFont titleFont(u"思源黑体 CN Regular"_s);
+    titleFont.setFamilies({u"思源黑体 CN Regular"_s, u"Source Han Sans CN"_s, u"Noto Sans CJK SC"_s,
+                           u"WenQuanYi Micro Hei"_s, u"Microsoft YaHei"_s});
+    titleFont.setPixelSize(16);
+    resultGrid->horizontalHeader()->setFont(titleFont);
+    resultGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+void RecordViews::run(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const Error &e) {
+        emit failed(e.text());
+    }
+}
+
+void RecordViews::search()
+{
+    run([this] {
+        m_editing.search(searchPage->search());
+        emit searched();
+    });
+}
+
+void RecordViews::caseRecordListReleased()
+{
+    run([this] {
+        m_editing.caseRecordClicked();
+        emit caseRecordLoaded();
+    });
+}
+
+void RecordViews::resultSetListReleased()
+{
+    run([this] {
+        m_editing.resultSetClicked();
+        emit resultSetLoaded();
+    });
+}
+
+void RecordViews::newCaseRecord()
+{
+    run([this] { m_editing.newCaseRecord(QDate::currentDate()); });
+}
+
+void RecordViews::save()
+{
+    run([this] { m_editing.save(QDate::currentDate()); });
+}
+
+void RecordViews::deleteCaseRecord()
+{
+    const auto answer = QMessageBox::information(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(),
+                                                 u"你真的想删除当前病历吗?"_s,
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        run([this] { m_editing.deleteCaseRecord(); });
+}
+
+void RecordViews::datePickerChanged(const QDate &day)
+{
+    // The date box shows the picker's day, so a typed date does not overrule it when posted.
+    patientPanel->dateBox->setText(dayText(day));
+    run([this, day] { m_editing.changeDate(day); });
+}
+
+void RecordViews::deleteResultSet()
+{
+    run([this] { m_editing.deleteResultSet(); });
+}
+
+void RecordViews::saveResultItem()
+{
+    run([this] { m_editing.saveResultItem(); });
+}
+
+} // namespace cbc

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "records/recordediting.h"
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace cbc {
+
+class DatasetGrid;
+class PatientPanel;
+class ResultEditStrip;
+class SearchPage;
+class TDataModule4;
+
+// The operator's views of the case records: the search page with the case-record list, the patient
+// panel, the result-set list with its menu, the result edit strip and the result grid, and what a
+// click or a command in them does. The window places the views and draws the histograms when told.
+class RecordViews : public QObject
+{
+    Q_OBJECT
+
+public:
+    RecordViews(TDataModule4 &store, QWidget *parent);
+
+    RecordEditing &editing() { return m_editing; }
+
+    SearchPage *searchPage;           // TabSheet2 with DBGrid3
+    PatientPanel *patientPanel;       // Panel1
+    DatasetGrid *resultSetList;       // DBGrid1
+    QMenu *resultSetMenu;             // PopupMenu1
+    QAction *deleteResultSetAction;   // shanchu, 删除
+    ResultEditStrip *resultEditStrip; // Panel4
+    DatasetGrid *resultGrid;          // DBGrid2
+
+    void search();                                 // Button1Click, 查询
+    void caseRecordListReleased();                 // DBGrid3MouseUp
+    void resultSetListReleased();                  // DBGrid1MouseUp
+    void newCaseRecord();                          // ToolButton2Click, 新建病历
+    void save();                                   // ToolButton3Click, 保存
+    void deleteCaseRecord();                       // ToolButton4Click, 删除 after the question
+    void datePickerChanged(const QDate &day);      // DateTimePicker1Change
+    void deleteResultSet();                        // shanchuClick
+    void saveResultItem();                         // Button14Click
+
+signals:
+    // The case records of a search are listed: the window reloads and draws the first result set.
+    void searched();
+    // A case record was clicked and its lists loaded: the window redraws the histograms.
+    void caseRecordLoaded();
+    // A result set was clicked and its items listed: the window saves its texts and redraws.
+    void resultSetLoaded();
+    void canCreateCaseRecordChanged(bool enabled);
+    // A command failed; the text is the error's own, for a message box.
+    void failed(const QString &text);
+
+private:
+    void createResultLists(TDataModule4 &store, QWidget *parent);
+    void run(const std::function<void()> &command);
+
+    QWidget *m_parent;
+    RecordEditing m_editing;
+};
+
+} // namespace cbc
