@@ -26,7 +26,7 @@ void BM_DecodeAndDrawResultSet(benchmark::State &state)
     const cbc::HistogramTexts texts[] = {sample::texts(), sample::texts(0.7)};
     cbc::ChartColumn column;
     column.resize(432, 900);
-    column.FormResize();
+    column.fitChartsToColumn();
     int turn = 0;
     for (auto _ : state) {
         column.setAxisLabels();

@@ -1,6 +1,7 @@
 // The staged import's cost: the five stages on one transmission, and the replay of 1,000.
 
 #include "analyzer/stagedimport.h"
+#include "common/markerprefix.h"
 #include "link/replay.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
@@ -27,11 +28,11 @@ class NullStore : public cbc::ResultStore
 {
 public:
     QList<cbc::BoundRow> boundRows() override { return {}; }
-    qint64 insertHistogramRow(const QString &, const QString &, const QString &, const QString &) override
+    qint64 insertResultSet(const QString &, const QString &, const QString &, const QString &) override
     {
         return ++m_id;
     }
-    void removeHistogramRow(qint64) override {}
+    void removeResultSet(qint64) override {}
     void completeResultSet(qint64, const QString &, const QString &, const QList<cbc::ResultItem> &) override {}
 
 private:
@@ -48,7 +49,7 @@ struct SqlStore
 void runFiveStages(benchmark::State &state, cbc::ResultStore &store)
 {
     const QByteArray bytes = fixture();
-    cbc::StagedImport import(cbc::ImportSetup{&store, u"HEMA-ANALYZER"_s, QString(), [] { return u"1"_s; }});
+    cbc::StagedImport import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
     import.loadBounds();
     for (auto _ : state) {
         import.receive(bytes);
@@ -81,7 +82,7 @@ void BM_Replay1000(benchmark::State &state)
     const QByteArray bytes = fixture();
     SqlStore sql;
     for (auto _ : state) {
-        cbc::StagedImport import(cbc::ImportSetup{&sql.store, u"HEMA-ANALYZER"_s, QString(), [] { return u"1"_s; }});
+        cbc::StagedImport import(cbc::ImportSetup{&sql.store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
         import.loadBounds();
         cbc::Replay replay(import);
         for (int i = 0; i < 1000; ++i)

@@ -1,7 +1,7 @@
 // Feeds a pseudo terminal at 1920 bytes a second (19200 baud, 10 bits a byte) from a child process
-// and reads it with Comm1, then reports the CPU this process used for reading, as a share of one
+// and reads it with SerialLink, then reports the CPU this process used for reading, as a share of one
 // core, and whether every byte arrived in order.
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "simulatedtransmission.h"
 
 #include <QCommandLineParser>
@@ -81,15 +81,15 @@ int main(int argc, char *argv[])
     }
     const QByteArray expected = stream(qsizetype(seconds) * 1920);
 
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     QByteArray received;
     int chunks = 0;
-    QObject::connect(&link, &cbc::Comm1::OnReceiveData, [&](const QByteArray &chunk) {
+    QObject::connect(&link, &cbc::SerialLink::chunkReceived, [&](const QByteArray &chunk) {
         received += chunk;
         ++chunks;
     });
-    link.setCommName(QString::fromLocal8Bit(name));
-    link.StartComm();
+    link.setPortName(QString::fromLocal8Bit(name));
+    link.open();
 
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
     });
     done.start(200);
     app.exec();
-    link.StopComm();
+    link.close();
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = double(wall.elapsed()) / 1000.0;
     ::kill(feeder, SIGTERM);

@@ -42,7 +42,7 @@ struct ReportRig
         t.store->resultItems().open();
         t.store->settings().open();
         charts.resize(432, 900);
-        charts.FormResize();
+        charts.fitChartsToColumn();
         drawAndSaveCharts();
     }
 

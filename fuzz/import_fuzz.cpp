@@ -8,6 +8,7 @@
 #include "analyzer/catalogue.h"
 #include "analyzer/stagedimport.h"
 #include "analyzer/transmission.h"
+#include "common/markerprefix.h"
 #include "link/replay.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
@@ -26,7 +27,7 @@ namespace {
 TempStore *tempStore = nullptr;
 cbc::SqlResultStore *resultStore = nullptr;
 QString capturesDir;
-const QString prefix = u"HEMA-ANALYZER"_s;
+const QString prefix = QString::fromLatin1(cbc::kDefaultMarkerPrefix);
 
 [[noreturn]] void fail(const char *what, const QString &detail = QString())
 {
@@ -51,7 +52,7 @@ qsizetype lastBefore(const QString &text, const QString &marker, qsizetype limit
 
 // The three blocks of the set come from one transmission: consecutive RBC, PLT and WBC markers of the
 // stream, each followed by its block text and "KRZ", and the values from the sections after them.
-bool fromOneTransmission(const QString &stream, const cbc::StoredResultSet &set)
+bool fromOneTransmission(const QString &stream, const cbc::ResultSet &set)
 {
     const cbc::BlockMarkers m(prefix);
     for (qsizetype w = stream.indexOf(m.wbc); w >= 0; w = stream.indexOf(m.wbc, w + 1)) {
@@ -115,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     cbc::StagedImport import(cbc::ImportSetup{resultStore, prefix, capturesDir, [] { return u"1"_s; }});
     import.loadBounds();
-    QList<cbc::StoredResultSet> stored;
+    QList<cbc::ResultSet> stored;
     QObject::connect(&import, &cbc::StagedImport::resultSetStored,
-                     [&stored](const cbc::StoredResultSet &set) { stored << set; });
+                     [&stored](const cbc::ResultSet &set) { stored << set; });
     cbc::Replay replay(import);
     replay.setChunkSizes(sizes);
     replay.feed(bytes);
@@ -125,16 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (import.isImporting() || replay.driver().isTimerActive())
         fail("an import still runs after the silence");
     if (count(u"SELECT count(*) FROM shuju"_s) != stored.size())
-        fail("histogram rows without a stored result set");
+        fail("result sets never completed");
     if (count(u"SELECT count(*) FROM shuju WHERE riqi IS NULL OR id2 IS NULL"_s) != 0)
-        fail("a histogram row without its sample id and date");
+        fail("a result set without its sample id and date");
     if (count(u"SELECT count(*) FROM bl_suju WHERE hao NOT IN (SELECT CAST(id AS TEXT) FROM shuju)"_s) != 0)
-        fail("result items without their histogram row");
+        fail("result items without their result set");
     const QString stream = cbc::escapeReceived(bytes);
-    for (const cbc::StoredResultSet &set : std::as_const(stored)) {
+    for (const cbc::ResultSet &set : std::as_const(stored)) {
         QSqlQuery items = cbc::execSql(tempStore->store->database(),
                                        u"SELECT name FROM bl_suju WHERE hao = :hao ORDER BY \"ID\""_s,
-                                       {{u":hao"_s, QString::number(set.rowId)}});
+                                       {{u":hao"_s, QString::number(set.id)}});
         int k = 0;
         for (; items.next(); ++k) {
             if (k >= cbc::kCatalogueSize || items.value(0).toString() != cbc::catalogue()[size_t(k)].code)

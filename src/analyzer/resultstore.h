@@ -19,9 +19,9 @@ struct ResultItem
 };
 
 // A result set as the import stored it.
-struct StoredResultSet
+struct ResultSet
 {
-    qint64 rowId = 0;  // the histogram row's id; the items carry it as their hao
+    qint64 id = 0;     // the result set's id in shuju; the items carry it as their hao
     QString recordNo;  // the case record's no, the row's hao
     QString sampleId;  // id2
     QString date;      // riqi
@@ -39,13 +39,13 @@ public:
 
     // The reference-range rows (lower, upper) in their stored order.
     virtual QList<BoundRow> boundRows() = 0;
-    // A new histogram row under case record recordNo; returns its id.
-    virtual qint64 insertHistogramRow(const QString &recordNo, const QString &rbc, const QString &plt,
+    // A new result set under case record recordNo; returns its id.
+    virtual qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                       const QString &wbc) = 0;
-    // Removes a histogram row the import created, and any items tied to it.
-    virtual void removeHistogramRow(qint64 rowId) = 0;
+    // Removes a result set the import created, and any items tied to it.
+    virtual void removeResultSet(qint64 resultSetId) = 0;
     // Writes the sample id and date onto the row and appends the items tied to it: all or nothing.
-    virtual void completeResultSet(qint64 rowId, const QString &sampleId, const QString &date,
+    virtual void completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                                    const QList<ResultItem> &items) = 0;
 };
 

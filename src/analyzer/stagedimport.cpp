@@ -109,11 +109,11 @@ void StagedImport::setMarkerPrefix(const QString &prefix)
     m_markers = BlockMarkers(prefix);
 }
 
-std::optional<qint64> StagedImport::pendingRowId() const
+std::optional<qint64> StagedImport::pendingResultSetId() const
 {
     if (!m_resultSet)
         return std::nullopt;
-    return m_resultSet->rowId;
+    return m_resultSet->id;
 }
 
 ResultStore &StagedImport::store() const
@@ -236,7 +236,7 @@ void StagedImport::cutTransmission()
 {
     // Run again on the same transmission: the row of the first run goes, the text is cut afresh.
     if (m_resultSet) {
-        store().removeHistogramRow(m_resultSet->rowId);
+        store().removeResultSet(m_resultSet->id);
         m_resultSet.reset();
     }
     m_cut.reset();
@@ -259,12 +259,12 @@ void StagedImport::cutTransmission()
     const QString recordNo = m_setup.currentRecordNo ? m_setup.currentRecordNo() : QString();
     if (recordNo.isEmpty())
         throw Error(u"请选择病历"_s);
-    StoredResultSet resultSet;
+    ResultSet resultSet;
     resultSet.recordNo = recordNo;
     resultSet.rbc = m_buffers.rbcText;
     resultSet.plt = m_buffers.pltPart.left(pltEnd);
     resultSet.wbc = m_buffers.wbcPart.left(wbcEnd);
-    resultSet.rowId = store().insertHistogramRow(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc);
+    resultSet.id = store().insertResultSet(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc);
     m_resultSet = std::move(resultSet);
 }
 
@@ -300,7 +300,7 @@ void StagedImport::storeResultSet()
 {
     if (!m_resultSet || !m_cut)
         throw Error(u"没有正在导入的样本"_s);
-    StoredResultSet resultSet = *m_resultSet;
+    ResultSet resultSet = *m_resultSet;
     resultSet.sampleId = m_buffers.wbcValues.value(0);
     resultSet.date = m_buffers.wbcValues.value(1);
     for (int k = 0; k < kCatalogueSize; ++k) {
@@ -310,7 +310,7 @@ void StagedImport::storeResultSet()
         resultSet.items.append({entry.code, entry.name, value, flagFor(value, m_bounds.lower(k), m_bounds.upper(k)),
                                 entry.unit, entry.range});
     }
-    store().completeResultSet(resultSet.rowId, resultSet.sampleId, resultSet.date, resultSet.items);
+    store().completeResultSet(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);
 
     m_received.dropFront(m_cut->end);
     m_cut.reset();
@@ -334,9 +334,9 @@ void StagedImport::endFailedImport(const QString &reason, qsizetype dropTo, bool
     QString message = u"样本未导入：%1"_s.arg(reason);
     if (m_resultSet) {
         try {
-            store().removeHistogramRow(m_resultSet->rowId);
+            store().removeResultSet(m_resultSet->id);
         } catch (const Error &error) {
-            message += u"\n未完成的结果记录 %1 无法删除：%2"_s.arg(m_resultSet->rowId).arg(error.text());
+            message += u"\n未完成的结果记录 %1 无法删除：%2"_s.arg(m_resultSet->id).arg(error.text());
         }
         m_resultSet.reset();
     }

@@ -40,7 +40,7 @@ struct ImportSetup
 // between them. A stage driver feeds it chunks and runs one stage a tick.
 //
 // What it guarantees: a result set is stored under the case record current at stage 0, on the
-// histogram row that stage 0 created and on no other; it is stored whole or not at all. A transmission
+// result set that stage 0 created and on no other; it is stored whole or not at all. A transmission
 // that cannot be imported ends the import, leaves nothing behind in the database and is saved, byte
 // for byte, under the captures folder, and the operator is told.
 //
@@ -67,7 +67,7 @@ public:
 
     // The stages. Each throws cbc::Error when the transmission cannot be imported; runStage() turns
     // that into the end of the import.
-    void cutTransmission();     // stage 0: blocks, histogram row, result lines
+    void cutTransmission();     // stage 0: blocks, result set, result lines
     void splitPltSection();     // the PLT result section into lines cut at the backslash
     void splitWbcSection();     // the same for the WBC result section
     void removeBlankPltLines(); // stage 1
@@ -84,10 +84,10 @@ public:
     const ReceivedText &received() const { return m_received; }
     // A transmission is cut and its result set not yet stored.
     bool isImporting() const { return m_cut.has_value(); }
-    std::optional<qint64> pendingRowId() const;
+    std::optional<qint64> pendingResultSetId() const;
 
 signals:
-    void resultSetStored(const cbc::StoredResultSet &resultSet);
+    void resultSetStored(const cbc::ResultSet &resultSet);
     void captureSaved(const QString &path);
     // The sample was not imported; the message says why and names the capture, for the operator.
     void importFailed(const QString &message);
@@ -117,7 +117,7 @@ private:
     StageBuffers m_buffers;
     ReceivedText m_received;
     std::optional<Cut> m_cut;
-    std::optional<StoredResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
+    std::optional<ResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
     qsizetype m_triggerAt = 0;                  // where the WBC marker of the last trigger begins
     QList<std::function<void()>> m_held;
 };

@@ -1,7 +1,7 @@
 #include "provisioning.h"
 
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
     if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
-    TDataModule4::createDatabase(spec);
+    DataStore::createDatabase(spec);
     installReportTemplate(folder);
 }
 

@@ -2,7 +2,7 @@
 
 #include "cli/verbsupport.h"
 #include "provisioning.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/useraccounts.h"
 #include "settings/ui/settingsdialog.h"
 #include "ui/aboutbox.h"
@@ -25,7 +25,7 @@ namespace cbc {
 
 namespace {
 
-bool ensureFirstUser(TDataModule4 &store)
+bool ensureFirstUser(DataStore &store)
 {
     UserAccounts accounts(store);
     if (!accounts.names().isEmpty())
@@ -72,7 +72,7 @@ int runWorkstation(int argc, char *argv[])
     parser.addVersionOption();
     parser.process(app);
 
-    std::unique_ptr<TDataModule4> store;
+    std::unique_ptr<DataStore> store;
     std::unique_ptr<MainWindow> mainWindow;
     try {
         const DataFolder folder = dataFolderFrom(parser);
@@ -85,7 +85,7 @@ int runWorkstation(int argc, char *argv[])
         // Start-up order: main window, settings dialog, data store, login window, about box.
         mainWindow = std::make_unique<MainWindow>(folder);
         auto *settings = new SettingsDialog(mainWindow.get());
-        store = std::make_unique<TDataModule4>(spec);
+        store = std::make_unique<DataStore>(spec);
         settings->bind(*store);
         if (!ensureFirstUser(*store))
             return 0;

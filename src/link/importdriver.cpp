@@ -5,9 +5,9 @@ namespace cbc {
 ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer, QObject *parent)
     : QObject(parent)
     , m_import(import)
-    , Timer1(timer ? std::move(timer) : std::make_unique<QtStageTimer>())
+    , m_timer(timer ? std::move(timer) : std::make_unique<QtStageTimer>())
 {
-    Timer1->setTickHandler([this] { tick(); });
+    m_timer->setTickHandler([this] { tick(); });
 }
 
 // The counter and the timer are settled before the import publishes anything: a slot that opens a
@@ -15,8 +15,8 @@ ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> tim
 void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
     if (m_import.receive(chunk)) {
-        i7 = 0;
-        Timer1->start();
+        m_stage = 0;
+        m_timer->start();
         m_import.restart();
         emit triggered();
     }
@@ -25,23 +25,23 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
 
 void ImportDriver::tick()
 {
-    if (i7 >= 0 && i7 <= 4) {
-        if (!m_import.runStage(i7)) {
-            Timer1->stop(); // the import has ended; the counter stays on the failed stage
+    if (m_stage >= 0 && m_stage <= 4) {
+        if (!m_import.runStage(m_stage)) {
+            m_timer->stop(); // the import has ended; the counter stays on the failed stage
             m_import.publish();
             return;
         }
-    } else if (i7 == 5) {
-        Timer1->stop();
+    } else if (m_stage == 5) {
+        m_timer->stop();
     }
-    ++i7;
+    ++m_stage;
     m_import.publish();
 }
 
 void ImportDriver::runStage(int stage)
 {
     if (!m_import.runStage(stage))
-        Timer1->stop();
+        m_timer->stop();
     m_import.publish();
 }
 

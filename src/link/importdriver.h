@@ -27,8 +27,8 @@ public:
     void runStage(int stage);
 
     StagedImport &import() { return m_import; }
-    int stageCounter() const { return i7; }
-    bool isTimerActive() const { return Timer1->isActive(); }
+    int stageCounter() const { return m_stage; }
+    bool isTimerActive() const { return m_timer->isActive(); }
 
 signals:
     // A transmission was recognised (the counter went back to 0).
@@ -36,8 +36,8 @@ signals:
 
 private:
     StagedImport &m_import;
-    std::unique_ptr<StageTimer> Timer1; // the staging timer
-    int i7 = 0;                         // stage counter: the stage the next tick runs
+    std::unique_ptr<StageTimer> m_timer; // Timer1: the staging timer
+    int m_stage = 0; // i7: the stage the next tick runs
 };
 
 } // namespace cbc

@@ -1,8 +1,8 @@
 # The serial reader (the port opened and read on a worker thread, cut into chunks), Start and Stop,
 # and the port list.
 target_sources(cbc_link PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/comm1.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/comm1.h
+  ${CMAKE_CURRENT_LIST_DIR}/seriallink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/seriallink.h
   ${CMAKE_CURRENT_LIST_DIR}/serialreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialreader.h
   ${CMAKE_CURRENT_LIST_DIR}/comports.cpp

@@ -1,7 +1,7 @@
 #include "link/serialcontrol.h"
 
 #include "common/error.h"
-#include "link/comm1.h"
+#include "link/seriallink.h"
 
 #include <exception>
 
@@ -24,16 +24,16 @@ QString SerialControl::portErrorMessage()
     return u"通讯端口错误"_s;
 }
 
-SerialControl::SerialControl(Comm1 &link, Sources sources, QObject *parent)
+SerialControl::SerialControl(SerialLink &link, Sources sources, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_sources(std::move(sources))
 {
-    connect(&m_link, &Comm1::stateChanged, this, [this](bool open) {
+    connect(&m_link, &SerialLink::stateChanged, this, [this](bool open) {
         emit startEnabledChanged(!open);
         emit stateTextChanged(stateText());
     });
-    connect(&m_link, &Comm1::deviceFailed, this, &SerialControl::onDeviceFailed);
+    connect(&m_link, &SerialLink::deviceFailed, this, &SerialControl::onDeviceFailed);
 }
 
 QString SerialControl::start()
@@ -45,11 +45,11 @@ QString SerialControl::start()
         return noCaseRecordMessage();
 
     try {
-        m_link.setCommName(m_sources.portName ? m_sources.portName() : QString());
+        m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
         m_link.setBaudRate(kBaudRate);
         m_link.setByteSize(kByteSize);
         m_failedPort.clear();
-        m_link.StartComm();
+        m_link.open();
     } catch (const Error &e) {
         m_lastError = e.text();
         emit stateTextChanged(stateText());
@@ -65,7 +65,7 @@ QString SerialControl::start()
 
 void SerialControl::stop()
 {
-    m_link.StopComm();
+    m_link.close();
     // Stop enables Start whether or not the port was open.
     emit startEnabledChanged(true);
     emit stateTextChanged(stateText());
@@ -88,7 +88,7 @@ QString SerialControl::stateText() const
 void SerialControl::onDeviceFailed(const QString &reason)
 {
     m_lastError = reason;
-    m_failedPort = m_link.commName();
+    m_failedPort = m_link.portName();
     emit stateTextChanged(stateText());
     emit failureReported(portErrorMessage());
 }

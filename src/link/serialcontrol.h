@@ -6,7 +6,7 @@
 
 namespace cbc {
 
-class Comm1;
+class SerialLink;
 
 // The operator's control of the serial link: Start and Stop as the toolbar gives them, and the
 // link's state as the window shows it. Windows and the receive command share it.
@@ -26,7 +26,7 @@ public:
     static QString noCaseRecordMessage();  // "请选择病历"
     static QString portErrorMessage();     // "通讯端口错误"
 
-    SerialControl(Comm1 &link, Sources sources, QObject *parent = nullptr);
+    SerialControl(SerialLink &link, Sources sources, QObject *parent = nullptr);
 
     // Start: loads the bounds, checks for a current case record and opens the port. Returns what
     // to tell the operator, or the empty text when the port is open. Errors of loadBounds pass on.
@@ -50,7 +50,7 @@ signals:
 private:
     void onDeviceFailed(const QString &reason);
 
-    Comm1 &m_link;
+    SerialLink &m_link;
     Sources m_sources;
     QString m_lastError;
     QString m_failedPort; // the port that failed while open, until the next Start

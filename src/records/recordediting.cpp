@@ -1,7 +1,7 @@
 #include "records/recordediting.h"
 
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/resultsetlists.h"
 #include "records/sqlexec.h"
 
@@ -27,7 +27,7 @@ void postCurrentRow(Dataset &dataset)
 
 } // namespace
 
-RecordEditing::RecordEditing(TDataModule4 &store, QObject *parent)
+RecordEditing::RecordEditing(DataStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
@@ -77,7 +77,7 @@ void RecordEditing::save(const QDate &today)
     setCanCreate(true);
     // The current result set and result item; a failure here never reaches the operator.
     try {
-        postCurrentRow(m_store.histogramRows());
+        postCurrentRow(m_store.resultSets());
         postCurrentRow(m_store.resultItems());
     } catch (const Error &) {
     }
@@ -99,7 +99,7 @@ void RecordEditing::changeDate(const QDate &day)
 
 void RecordEditing::deleteResultSet()
 {
-    Dataset &sets = m_store.histogramRows();
+    Dataset &sets = m_store.resultSets();
     Dataset &items = m_store.resultItems();
     const QString id = sets.isOpen() ? sets.text(u"id"_s) : QString();
     Transaction transaction(m_store.database());

@@ -7,7 +7,7 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // What the operator does with case records and their results, on the data store's datasets and
 // without any window: the search, the clicks in the three lists and the editing commands. Each
@@ -17,7 +17,7 @@ class RecordEditing : public QObject
     Q_OBJECT
 
 public:
-    explicit RecordEditing(TDataModule4 &store, QObject *parent = nullptr);
+    explicit RecordEditing(DataStore &store, QObject *parent = nullptr);
 
     // 查询: the case records of the search; a change not yet saved is discarded. The caller then
     // reloads the result sets of the first record and draws them.
@@ -51,7 +51,7 @@ signals:
 private:
     void setCanCreate(bool enabled);
 
-    TDataModule4 &m_store;
+    DataStore &m_store;
     bool m_canCreate = true;
 };
 

@@ -1,14 +1,14 @@
 #include "records/resultsetlists.h"
 
-#include "records/datamodule.h"
+#include "records/datastore.h"
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 rowId)
+bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resultSetId)
 {
-    Dataset &sets = store.histogramRows();
+    Dataset &sets = store.resultSets();
     Dataset &items = store.resultItems();
     if (sets.isEditing() || items.isEditing())
         return false;
@@ -16,11 +16,11 @@ bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 ro
     sets.setParameter(u"hao"_s, recordNo);
     sets.open();
     for (sets.first(); !sets.atEnd(); sets.next())
-        if (sets.value(u"id"_s).toLongLong() == rowId)
+        if (sets.value(u"id"_s).toLongLong() == resultSetId)
             break;
     items.setStatement(u"select * from bl_suju where hao = :hao"_s);
     items.addLine(u" order by \"ID\""_s);
-    items.setParameter(u"hao"_s, QString::number(rowId));
+    items.setParameter(u"hao"_s, QString::number(resultSetId));
     items.open();
     return true;
 }
@@ -38,21 +38,21 @@ QString currentKey(const Dataset &dataset, const QString &field)
 
 } // namespace
 
-void listResultSetsOfCurrentCase(TDataModule4 &store)
+void listResultSetsOfCurrentCase(DataStore &store)
 {
-    Dataset &sets = store.histogramRows();
+    Dataset &sets = store.resultSets();
     sets.setStatement(u"select * from shuju where hao=:hao"_s);
     sets.setParameter(u"hao"_s, currentKey(store.caseRecords(), u"no"_s));
     sets.open();
 }
 
-void listItemsOfCurrentResultSet(TDataModule4 &store, ItemOrder order)
+void listItemsOfCurrentResultSet(DataStore &store, ItemOrder order)
 {
     Dataset &items = store.resultItems();
     items.setStatement(u"select * from bl_suju where hao=:hao"_s);
     if (order == ItemOrder::Stored)
         items.addLine(u" order by \"ID\""_s);
-    items.setParameter(u"hao"_s, currentKey(store.histogramRows(), u"id"_s));
+    items.setParameter(u"hao"_s, currentKey(store.resultSets(), u"id"_s));
     items.open();
 }
 

@@ -4,12 +4,12 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // Shows a result set that was just stored: the result-set list is reloaded on its case record with
 // that row current, and the result items list its 20 items in the order they were stored. Does
 // nothing and returns false when either list holds a change the operator has not saved yet.
-bool showStoredResultSet(TDataModule4 &store, const QString &recordNo, qint64 rowId);
+bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resultSetId);
 
 } // namespace cbc
 
@@ -18,8 +18,8 @@ namespace cbc {
 enum class ItemOrder { Database, Stored };
 
 // The result-set list over the current case record (none current: no result set).
-void listResultSetsOfCurrentCase(TDataModule4 &store);
+void listResultSetsOfCurrentCase(DataStore &store);
 // The result items of the current result set, in the database's order or in the order stored.
-void listItemsOfCurrentResultSet(TDataModule4 &store, ItemOrder order);
+void listItemsOfCurrentResultSet(DataStore &store, ItemOrder order);
 
 } // namespace cbc

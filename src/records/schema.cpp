@@ -2,6 +2,7 @@
 
 #include "analyzer/catalogue.h"
 #include "common/error.h"
+#include "common/markerprefix.h"
 #include "records/sqlexec.h"
 
 #include <QSqlDriver>
@@ -140,7 +141,7 @@ QString Schema::quote(const QString &identifier)
 
 QString Schema::defaultMarkerPrefix()
 {
-    return u"HEMA-ANALYZER"_s;
+    return QString::fromLatin1(kDefaultMarkerPrefix);
 }
 
 int Schema::version(const QSqlDatabase &db)

@@ -1,7 +1,7 @@
 #include "records/sqlresultstore.h"
 
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
@@ -32,14 +32,14 @@ QVariant text(const QString &value)
 
 } // namespace
 
-SqlResultStore::SqlResultStore(TDataModule4 &dataModule)
-    : m_dataModule(dataModule)
+SqlResultStore::SqlResultStore(DataStore &dataStore)
+    : m_dataStore(dataStore)
 {
 }
 
 QList<BoundRow> SqlResultStore::boundRows()
 {
-    Dataset &ranges = m_dataModule.ranges();
+    Dataset &ranges = m_dataStore.ranges();
     if (!ranges.isOpen())
         ranges.open();
     QList<BoundRow> rows;
@@ -48,10 +48,10 @@ QList<BoundRow> SqlResultStore::boundRows()
     return rows;
 }
 
-qint64 SqlResultStore::insertHistogramRow(const QString &recordNo, const QString &rbc, const QString &plt,
+qint64 SqlResultStore::insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                           const QString &wbc)
 {
-    QSqlQuery query = execSql(m_dataModule.database(),
+    QSqlQuery query = execSql(m_dataStore.database(),
                               u"INSERT INTO %1 (%2, %3, %4, %5) VALUES (:hao, :rbc, :plt, :wbc) RETURNING %6"_s.arg(
                                   q(u"shuju"_s), q(u"hao"_s), q(u"RBC"_s), q(u"PLT"_s), q(u"WBC"_s), q(u"id"_s)),
                               {{u":hao"_s, text(recordNo)}, {u":rbc"_s, text(rbc)}, {u":plt"_s, text(plt)}, {u":wbc"_s, text(wbc)}});
@@ -60,33 +60,33 @@ qint64 SqlResultStore::insertHistogramRow(const QString &recordNo, const QString
     return query.value(0).toLongLong();
 }
 
-void SqlResultStore::removeHistogramRow(qint64 rowId)
+void SqlResultStore::removeResultSet(qint64 resultSetId)
 {
-    QSqlDatabase db = m_dataModule.database();
+    QSqlDatabase db = m_dataStore.database();
     Transaction transaction(db);
     execSql(db, u"DELETE FROM %1 WHERE %2 = :hao"_s.arg(q(u"bl_suju"_s), q(u"hao"_s)),
-            {{u":hao"_s, QString::number(rowId)}});
-    execSql(db, u"DELETE FROM %1 WHERE %2 = :id"_s.arg(q(u"shuju"_s), q(u"id"_s)), {{u":id"_s, rowId}});
+            {{u":hao"_s, QString::number(resultSetId)}});
+    execSql(db, u"DELETE FROM %1 WHERE %2 = :id"_s.arg(q(u"shuju"_s), q(u"id"_s)), {{u":id"_s, resultSetId}});
     transaction.commit();
 }
 
-void SqlResultStore::completeResultSet(qint64 rowId, const QString &sampleId, const QString &date,
+void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                                        const QList<ResultItem> &items)
 {
-    QSqlDatabase db = m_dataModule.database();
+    QSqlDatabase db = m_dataStore.database();
     Transaction transaction(db);
     const QSqlQuery update =
         execSql(db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2 WHERE %4 = :id"_s.arg(q(u"shuju"_s), q(u"riqi"_s),
                                                                                  q(u"id2"_s), q(u"id"_s)),
-                {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":id"_s, rowId}});
+                {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":id"_s, resultSetId}});
     // The operator may have deleted the result set meanwhile: then there is nothing to complete.
     if (update.numRowsAffected() != 1)
-        throw Error(u"结果记录 %1 已不存在"_s.arg(rowId));
+        throw Error(u"结果记录 %1 已不存在"_s.arg(resultSetId));
     const QString insert =
         u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8) VALUES (:hao, :name, :name1, :jiegou, :fx, :danwei, :fanwei)"_s
             .arg(q(u"bl_suju"_s), q(u"hao"_s), q(u"name"_s), q(u"name1"_s), q(u"jiegou"_s), q(u"fx"_s),
                  q(u"danwei"_s), q(u"fanwei"_s));
-    const QString hao = QString::number(rowId);
+    const QString hao = QString::number(resultSetId);
     for (const ResultItem &item : items) {
         execSql(db, insert,
                 {{u":hao"_s, hao},

@@ -4,24 +4,24 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
-// The import's store over the data store's connection: histogram rows in shuju, result items in
+// The import's store over the data store's connection: result sets in shuju, result items in
 // bl_suju, bounds from the ranges dataset.
 class SqlResultStore : public ResultStore
 {
 public:
-    explicit SqlResultStore(TDataModule4 &dataModule);
+    explicit SqlResultStore(DataStore &dataStore);
 
     QList<BoundRow> boundRows() override;
-    qint64 insertHistogramRow(const QString &recordNo, const QString &rbc, const QString &plt,
+    qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                               const QString &wbc) override;
-    void removeHistogramRow(qint64 rowId) override;
-    void completeResultSet(qint64 rowId, const QString &sampleId, const QString &date,
+    void removeResultSet(qint64 resultSetId) override;
+    void completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                            const QList<ResultItem> &items) override;
 
 private:
-    TDataModule4 &m_dataModule;
+    DataStore &m_dataStore;
 };
 
 } // namespace cbc

@@ -1,7 +1,7 @@
 #include "records/useraccounts.h"
 
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 
 #include <sodium.h>
 
@@ -53,7 +53,7 @@ bool matches(const QString &stored, const QString &typed)
 
 } // namespace passwords
 
-UserAccounts::UserAccounts(TDataModule4 &store)
+UserAccounts::UserAccounts(DataStore &store)
     : m_store(store)
 {
 }

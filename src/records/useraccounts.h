@@ -5,7 +5,7 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // Passwords are kept as argon2id hashes. A password is trimmed when it is set, so one typed with
 // stray blanks around it is stored as the operator meant it.
@@ -20,7 +20,7 @@ bool matches(const QString &stored, const QString &typed);
 class UserAccounts
 {
 public:
-    explicit UserAccounts(TDataModule4 &store);
+    explicit UserAccounts(DataStore &store);
 
     // Reopens the users dataset on every user and returns the names in the database's order.
     QStringList names();
@@ -34,7 +34,7 @@ public:
     void addUser(const QString &name, const QString &password, const QString &rights = {});
 
 private:
-    TDataModule4 &m_store;
+    DataStore &m_store;
 };
 
 } // namespace cbc

@@ -2,7 +2,7 @@
 
 #include "analyzer/flagging.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
@@ -18,27 +18,27 @@ namespace {
 const QString kUserName = u"姓名"_s;
 const QString kPassword = u"密码"_s;
 
-int countUsers(TDataModule4 &store, const QString &where = {}, const SqlBindings &bindings = {})
+int countUsers(DataStore &store, const QString &where = {}, const SqlBindings &bindings = {})
 {
     QSqlQuery query = execSql(store.database(), u"SELECT COUNT(*) FROM mima"_s + where, bindings);
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-QString storedUserName(TDataModule4 &store, const QVariant &id)
+QString storedUserName(DataStore &store, const QVariant &id)
 {
     QSqlQuery query = execSql(store.database(), u"SELECT %1 FROM mima WHERE %2 = :id"_s.arg(Schema::quote(kUserName), Schema::quote(u"ID"_s)),
                               {{u":id"_s, id}});
     return query.next() ? query.value(0).toString() : QString();
 }
 
-void checkSettingsRow(TDataModule4 &store)
+void checkSettingsRow(DataStore &store)
 {
     const QString problem = markerPrefixProblem(store.settings().text(u"markerprefix"_s));
     if (!problem.isEmpty())
         throw Error(problem);
 }
 
-void checkUserRow(TDataModule4 &store)
+void checkUserRow(DataStore &store)
 {
     Dataset &users = store.users();
     const bool isNew = users.state() == Dataset::State::Insert;
@@ -78,13 +78,13 @@ QString nonNumericBoundWarning(const QString &lower, const QString &upper)
     return problems.join(u'，') + u"。\n仍按输入保存，但这一项的结果将不再标记↑↓。"_s;
 }
 
-void installSettingsChecks(TDataModule4 &store)
+void installSettingsChecks(DataStore &store)
 {
     store.settings().setBeforePost([&store] { checkSettingsRow(store); });
     store.users().setBeforePost([&store] { checkUserRow(store); });
 }
 
-void deleteCurrentUser(TDataModule4 &store)
+void deleteCurrentUser(DataStore &store)
 {
     Dataset &users = store.users();
     if (users.state() != Dataset::State::Insert && !users.isEmpty() && countUsers(store) <= 1)

@@ -4,7 +4,7 @@
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // The analyzer's block marker prefix is always this long ("_RBC" and the others follow it).
 inline constexpr qsizetype kMarkerPrefixLength = 13;
@@ -21,10 +21,10 @@ QString nonNumericBoundWarning(const QString &lower, const QString &upper);
 // - a new user needs a password; a new or renamed user a name that is not blank and that no other
 //   row of mima holds, or the second user of that name could never log in.
 // A refused row stays pending.
-void installSettingsChecks(TDataModule4 &store);
+void installSettingsChecks(DataStore &store);
 
 // Deletes the current user row. The last user of mima is never deleted: nobody could log in again.
 // A new row that was never stored is only discarded.
-void deleteCurrentUser(TDataModule4 &store);
+void deleteCurrentUser(DataStore &store);
 
 } // namespace cbc

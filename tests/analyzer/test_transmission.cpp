@@ -54,10 +54,10 @@ private slots:
 
     void markers()
     {
-        const cbc::BlockMarkers markers(u"HEMA-ANALYZER"_s);
-        QCOMPARE(markers.rbc, u"HEMA-ANALYZER_RBC"_s);
+        const cbc::BlockMarkers markers(u"LAB-9-COUNTER"_s);
+        QCOMPARE(markers.rbc, u"LAB-9-COUNTER_RBC"_s);
         QCOMPARE(markers.plt.size(), 17);
-        QCOMPARE(markers.wbc, u"HEMA-ANALYZER_WBC"_s);
+        QCOMPARE(markers.wbc, u"LAB-9-COUNTER_WBC"_s);
     }
 };
 

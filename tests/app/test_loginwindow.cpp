@@ -35,13 +35,13 @@ private slots:
     void enterChecksOnlyFromThePasswordEdit()
     {
         MessageBoxCatcher catcher;
-        m_login->ComboBox1->setEditText(u"admin"_s);
-        m_login->Edit1->setText(u"Secret-1"_s);
-        m_login->ComboBox1->setFocus();
-        QTest::keyClick(m_login->ComboBox1, Qt::Key_Return);
+        m_login->userName->setEditText(u"admin"_s);
+        m_login->password->setText(u"Secret-1"_s);
+        m_login->userName->setFocus();
+        QTest::keyClick(m_login->userName, Qt::Key_Return);
         QVERIFY(m_login->isVisible());
         QVERIFY(!m_login->closeFlag());
-        QTest::keyClick(m_login->Edit1, Qt::Key_Return);
+        QTest::keyClick(m_login->password, Qt::Key_Return);
         QCOMPARE(m_login->result(), int(QDialog::Accepted));
         QVERIFY(m_login->closeFlag());
         QVERIFY(catcher.texts().isEmpty());
@@ -49,16 +49,16 @@ private slots:
 
     void openingTheUserListKeepsTheTypedName()
     {
-        m_login->ComboBox1->setEditText(u"adm"_s);
-        m_login->ComboBox1DropDown();
-        QCOMPARE(m_login->ComboBox1->count(), 2);
-        QCOMPARE(m_login->ComboBox1->currentText(), u"adm"_s);
+        m_login->userName->setEditText(u"adm"_s);
+        m_login->fillUserNames();
+        QCOMPARE(m_login->userName->count(), 2);
+        QCOMPARE(m_login->userName->currentText(), u"adm"_s);
     }
 
     void passwordShowsStars()
     {
-        m_login->Edit1->setText(u"abc"_s);
-        QCOMPARE(m_login->Edit1->displayText(), u"***"_s);
+        m_login->password->setText(u"abc"_s);
+        QCOMPARE(m_login->password->displayText(), u"***"_s);
     }
 
     void refusalEmptiesBothInputs_data()
@@ -74,33 +74,33 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         MessageBoxCatcher catcher;
-        m_login->ComboBox1->setEditText(name);
-        m_login->Edit1->setText(password);
-        QTest::mouseClick(m_login->Button1, Qt::LeftButton);
+        m_login->userName->setEditText(name);
+        m_login->password->setText(password);
+        QTest::mouseClick(m_login->okButton, Qt::LeftButton);
         QTRY_COMPARE(catcher.texts(), QStringList{u"密码错误！"_s});
         QVERIFY(m_login->isVisible());
-        QVERIFY(m_login->ComboBox1->currentText().isEmpty());
-        QVERIFY(m_login->Edit1->text().isEmpty());
+        QVERIFY(m_login->userName->currentText().isEmpty());
+        QVERIFY(m_login->password->text().isEmpty());
     }
 
     void exitRejects()
     {
-        QTest::mouseClick(m_login->Button3, Qt::LeftButton);
+        QTest::mouseClick(m_login->exitButton, Qt::LeftButton);
         QCOMPARE(m_login->result(), int(QDialog::Rejected));
         QVERIFY(m_login->closeFlag());
     }
 
     void dropDownListsEveryUser()
     {
-        m_login->ComboBox1DropDown();
-        QCOMPARE(m_login->ComboBox1->count(), 2);
-        QCOMPARE(m_login->ComboBox1->itemText(1), u"护士"_s);
+        m_login->fillUserNames();
+        QCOMPARE(m_login->userName->count(), 2);
+        QCOMPARE(m_login->userName->itemText(1), u"护士"_s);
     }
 
     void passwordIsMaskedWithStars()
     {
-        QCOMPARE(m_login->Edit1->echoMode(), QLineEdit::Password);
-        QVERIFY(m_login->ComboBox1->hasFocus() || QApplication::focusWidget() == m_login->ComboBox1->lineEdit());
+        QCOMPARE(m_login->password->echoMode(), QLineEdit::Password);
+        QVERIFY(m_login->userName->hasFocus() || QApplication::focusWidget() == m_login->userName->lineEdit());
     }
 };
 

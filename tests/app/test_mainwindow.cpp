@@ -1,5 +1,6 @@
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
+#include "storerows.h"
 #include "tempstore.h"
 #include "ui/maintoolbar.h"
 #include "ui/mainwindow.h"
@@ -17,15 +18,6 @@ using namespace Qt::StringLiterals;
 class TestMainWindow : public QObject
 {
     Q_OBJECT
-
-    static void addCase(cbc::Dataset &cases, const QString &name, const QDate &date)
-    {
-        cases.open();
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.setValue(u"date"_s, date);
-        cases.post();
-    }
 
 private slots:
     void toolbarHasNineCommandsInThreeGroups()
@@ -46,14 +38,14 @@ private slots:
         TempStore t;
         const QDate today = QDate::currentDate();
         cbc::Dataset &cases = t.store->caseRecords();
-        addCase(cases, u"today"_s, today);
-        addCase(cases, u"three days ago"_s, today.addDays(-3));
-        addCase(cases, u"four days ago"_s, today.addDays(-4));
+        testsupport::addCaseRecord(*t.store, u"today"_s, today);
+        testsupport::addCaseRecord(*t.store, u"three days ago"_s, today.addDays(-3));
+        testsupport::addCaseRecord(*t.store, u"four days ago"_s, today.addDays(-4));
         cases.close();
 
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
-        window.FormShow();
+        window.startSession();
 
         QTabWidget *pages = window.pages();
         QCOMPARE(pages->count(), 6);
@@ -76,7 +68,7 @@ private slots:
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.FormShow();
+        window.startSession();
         QCOMPARE(QApplication::focusWidget(), window.searchPage()->fromPicker);
         QTabWidget *pages = window.pages();
         for (int i = 1; i < 6; ++i)
@@ -91,12 +83,12 @@ private slots:
     void emptyRangeLeavesTheListEmpty()
     {
         TempStore t;
-        addCase(t.store->caseRecords(), u"old"_s, QDate(2001, 1, 1));
+        testsupport::addCaseRecord(*t.store, u"old"_s, QDate(2001, 1, 1));
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
-        window.FormShow();
+        window.startSession();
         QCOMPARE(t.store->caseRecords().rowCount(), 0);
-        QCOMPARE(t.store->histogramRows().rowCount(), 0);
+        QCOMPARE(t.store->resultSets().rowCount(), 0);
     }
 };
 

@@ -91,7 +91,7 @@ private slots:
 
         ChartColumn column;
         column.resize(432, 901);
-        column.FormResize();
+        column.fitChartsToColumn();
         column.draw(samplePoints());
         column.setAxisLabels(); // a second drawing replaces the labels, it does not add to them
 
@@ -141,7 +141,7 @@ private slots:
     {
         ChartColumn column;
         column.resize(432, 901);
-        column.FormResize();
+        column.fitChartsToColumn();
         QCOMPARE(column.chartView(Histogram::Wbc)->geometry(), QRect(0, 0, 432, 300));
         QCOMPARE(column.chartView(Histogram::Rbc)->geometry(), QRect(0, 300, 432, 300));
         QCOMPARE(column.chartView(Histogram::Plt)->geometry(), QRect(0, 600, 432, 300));
@@ -183,7 +183,7 @@ private slots:
 
         ChartColumn column;
         column.resize(432, 901);
-        column.FormResize();
+        column.fitChartsToColumn();
         column.setAxisLabels();
         column.draw(samplePoints());
         column.saveChartPictures(folder);

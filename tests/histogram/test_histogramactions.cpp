@@ -4,8 +4,9 @@
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
 #include "histogram/ui/histogramchartview.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "samplehistograms.h"
+#include "storerows.h"
 #include "tempstore.h"
 
 #include <QFile>
@@ -35,21 +36,12 @@ struct Bench
 
     Bench() { folder.createFolders(); }
 
-    QString addCase(const QString &name)
-    {
-        cbc::Dataset &cases = t.store->caseRecords();
-        cases.open();
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.setValue(u"date"_s, QDate(2026, 3, 2));
-        cases.post();
-        return cases.text(u"no"_s);
-    }
+    QString addCase(const QString &name) { return testsupport::addCaseRecord(*t.store, name, QDate(2026, 3, 2)); }
 
     // A result set of a case record, with two result items.
     QString addResultSet(const QString &caseNo, const cbc::HistogramTexts &texts, const QString &sampleId)
     {
-        cbc::Dataset &rows = t.store->histogramRows();
+        cbc::Dataset &rows = t.store->resultSets();
         rows.setStatement(u"select * from shuju"_s);
         rows.open();
         rows.insert();
@@ -100,9 +92,9 @@ private slots:
         b.addResultSet(no, {u"AB"_s, u"CD"_s, u"EF"_s}, u"S2"_s);
         b.selectCase(no);
 
-        b.actions.Act_up();
+        b.actions.reloadAndDrawFirstResultSet();
 
-        cbc::Dataset &rows = b.t.store->histogramRows();
+        cbc::Dataset &rows = b.t.store->resultSets();
         QCOMPARE(rows.rowCount(), 2);
         QCOMPARE(rows.text(u"id"_s), first);
         cbc::Dataset &items = b.t.store->resultItems();
@@ -123,34 +115,34 @@ private slots:
         const QString no = b.addCase(u"张三"_s);
         b.addResultSet(no, sample::texts(), u"S1"_s);
         b.selectCase(no);
-        b.actions.Act_up();
+        b.actions.reloadAndDrawFirstResultSet();
         QVERIFY(!b.drawn(Histogram::Plt).isEmpty());
 
         // A case record without result sets, then a search that found nothing.
         b.selectCase(b.addCase(u"王五"_s));
-        b.actions.Act_up();
-        QVERIFY(b.t.store->histogramRows().isEmpty());
+        b.actions.reloadAndDrawFirstResultSet();
+        QVERIFY(b.t.store->resultSets().isEmpty());
         QVERIFY(b.t.store->resultItems().isEmpty());
         for (Histogram h : {Histogram::Plt, Histogram::Rbc, Histogram::Wbc})
             QVERIFY(b.drawn(h).isEmpty());
 
         b.selectCase(u"-1"_s);
-        b.actions.Act_up();
-        QVERIFY(b.t.store->histogramRows().isEmpty());
+        b.actions.reloadAndDrawFirstResultSet();
+        QVERIFY(b.t.store->resultSets().isEmpty());
         QVERIFY(b.drawn(Histogram::Rbc).isEmpty());
     }
 
-    void huatuDrawsTheCurrentRow()
+    void drawHistogramsDrawsTheCurrentResultSet()
     {
         Bench b;
         const QString no = b.addCase(u"张三"_s);
         b.addResultSet(no, sample::texts(), u"S1"_s);
         b.addResultSet(no, {u"AB"_s, u"\\0\\t\\n"_s, QString()}, u"S2"_s);
         b.selectCase(no);
-        b.actions.Act_up();
+        b.actions.reloadAndDrawFirstResultSet();
 
-        b.t.store->histogramRows().moveTo(1);
-        b.actions.huatu();
+        b.t.store->resultSets().moveTo(1);
+        b.actions.drawHistograms();
         QCOMPARE(b.drawn(Histogram::Rbc), (QList<QPointF>{{0, 65}, {1, 66}}));
         QCOMPARE(b.drawn(Histogram::Plt), (QList<QPointF>{{0, 0}, {1, 9}, {2, 10}}));
         QVERIFY(b.drawn(Histogram::Wbc).isEmpty());
@@ -158,11 +150,11 @@ private slots:
         QVERIFY(b.actions.decodedValues(Histogram::Wbc).isEmpty());
     }
 
-    void huatuWithoutARowDrawsNothing()
+    void drawHistogramsWithoutAResultSetDrawsNothing()
     {
         Bench b;
         b.charts.draw(cbc::decodeHistograms(sample::texts()).points());
-        b.actions.huatu(); // the histogram rows were never opened
+        b.actions.drawHistograms(); // the result sets were never opened
         for (Histogram h : {Histogram::Plt, Histogram::Rbc, Histogram::Wbc})
             QVERIFY(b.drawn(h).isEmpty());
     }
@@ -174,10 +166,10 @@ private slots:
         b.addResultSet(no, sample::texts(), u"S1"_s);
         b.addResultSet(no, {u"\\xZZ"_s, u"AB"_s, u"C"_s}, u"bad"_s);
         b.selectCase(no);
-        b.actions.Act_up();
+        b.actions.reloadAndDrawFirstResultSet();
 
-        b.t.store->histogramRows().moveTo(1);
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, b.actions.huatu());
+        b.t.store->resultSets().moveTo(1);
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, b.actions.drawHistograms());
         for (Histogram h : {Histogram::Plt, Histogram::Rbc, Histogram::Wbc})
             QVERIFY(b.drawn(h).isEmpty());
         // PLT decoded before the RBC text failed; the lists after it keep the last drawn row's values.
@@ -194,17 +186,17 @@ private slots:
         b.addResultSet(no, texts, u"S1"_s);
         b.addResultSet(no, {}, u"empty"_s);
         b.selectCase(no);
-        b.actions.Act_up();
+        b.actions.reloadAndDrawFirstResultSet();
 
-        b.actions.Button13Click();
+        b.actions.saveHistogramTexts();
         QCOMPARE(readAll(b.folder.histogramText(u"wbc.txt"_s)), texts.wbc.toLatin1());
         QCOMPARE(readAll(b.folder.histogramText(u"plt.txt"_s)), texts.plt.toLatin1());
         QCOMPARE(readAll(b.folder.histogramText(u"rbc.txt"_s)), texts.rbc.toLatin1());
         QCOMPARE(readAll(b.folder.histogramText(u"rbc.txt"_s)).size(), texts.rbc.size());
 
         // A result set without texts leaves three empty files.
-        b.t.store->histogramRows().moveTo(1);
-        b.actions.Button13Click();
+        b.t.store->resultSets().moveTo(1);
+        b.actions.saveHistogramTexts();
         for (const QString &name : {u"wbc.txt"_s, u"plt.txt"_s, u"rbc.txt"_s})
             QCOMPARE(readAll(b.folder.histogramText(name)), QByteArray());
     }

@@ -3,9 +3,11 @@
 #include "analyzer/stagedimport.h"
 #include "analyzer/transmission.h"
 #include "link/importdriver.h"
-#include "records/datamodule.h"
+#include "common/markerprefix.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 #include "records/sqlresultstore.h"
+#include "storerows.h"
 #include "tempstore.h"
 
 #include <QDir>
@@ -23,7 +25,7 @@ struct Fixture
     QByteArray pltPiece;
     QByteArray wbcPiece;
 
-    static QByteArray marker(const char *block) { return QByteArray("HEMA-ANALYZER_") + block; }
+    static QByteArray marker(const char *block) { return QByteArray(cbc::kDefaultMarkerPrefix) + '_' + block; }
 
     static const Fixture &get()
     {
@@ -92,35 +94,27 @@ struct ImportRig
     cbc::ImportDriver driver;
 
     int triggers = 0;
-    QList<cbc::StoredResultSet> stored;
+    QList<cbc::ResultSet> stored;
     QStringList failures;
     QStringList earlier;
     QStringList captures;
 
     ImportRig()
-        : recordNo(addCaseRecord(*t.store))
+        : recordNo(testsupport::addCaseRecord(*t.store))
         , capturesDir(t.dir.path() + QStringLiteral("/captures"))
         , store(*t.store)
-        , import(cbc::ImportSetup{&store, QStringLiteral("HEMA-ANALYZER"), capturesDir, [this] { return recordNo; }})
+        , import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), capturesDir, [this] { return recordNo; }})
         , timer(new cbc::VirtualStageTimer)
         , driver(import, std::unique_ptr<cbc::StageTimer>(timer))
     {
         QObject::connect(&driver, &cbc::ImportDriver::triggered, [this] { ++triggers; });
         QObject::connect(&import, &cbc::StagedImport::resultSetStored,
-                         [this](const cbc::StoredResultSet &set) { stored << set; });
+                         [this](const cbc::ResultSet &set) { stored << set; });
         QObject::connect(&import, &cbc::StagedImport::importFailed, [this](const QString &m) { failures << m; });
         QObject::connect(&import, &cbc::StagedImport::earlierTransmissionSaved,
                          [this](const QString &m) { earlier << m; });
         QObject::connect(&import, &cbc::StagedImport::captureSaved, [this](const QString &p) { captures << p; });
         import.loadBounds();
-    }
-
-    static QString addCaseRecord(cbc::TDataModule4 &dataModule)
-    {
-        QSqlQuery q = cbc::execSql(dataModule.database(),
-                                   QStringLiteral("INSERT INTO x (name) VALUES ('张三') RETURNING no"));
-        q.next();
-        return q.value(0).toString();
     }
 
     // Delivers bytes in chunks of `chunk`, each when its last byte arrives at 1920 bytes a second,
@@ -145,13 +139,8 @@ struct ImportRig
     {
         return cbc::execSql(t.store->database(), statement);
     }
-    int count(const QString &statement) const
-    {
-        QSqlQuery q = sql(statement);
-        q.next();
-        return q.value(0).toInt();
-    }
-    int histogramRows() const { return count(QStringLiteral("SELECT count(*) FROM shuju")); }
+    int count(const QString &statement) const { return testsupport::count(*t.store, statement); }
+    int resultSets() const { return count(QStringLiteral("SELECT count(*) FROM shuju")); }
     int resultItems() const { return count(QStringLiteral("SELECT count(*) FROM bl_suju")); }
 
     QByteArray captureBytes(int index) const

@@ -54,11 +54,11 @@ private slots:
         rig.deliverChunks({bytes});
         rig.advance(failedStage * 1000 + 500);
         QCOMPARE(rig.failures.size(), 0);
-        QCOMPARE(rig.histogramRows(), failedStage > 0 ? 1 : 0);
+        QCOMPARE(rig.resultSets(), failedStage > 0 ? 1 : 0);
         rig.advance(1000);
 
         QCOMPARE(rig.failures.size(), 1);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.resultItems(), 0);
         QCOMPARE(rig.driver.stageCounter(), failedStage);
         QVERIFY(rig.idleAndEmpty());
@@ -75,7 +75,7 @@ private slots:
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].items[0].value, u"11.2"_s);
-        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultSets(), 1);
         QCOMPARE(rig.resultItems(), 20);
         QCOMPARE(rig.captures.size(), 1);
     }
@@ -87,7 +87,7 @@ private slots:
         rig.recordNo.clear();
         rig.deliver(Fixture::get().bytes);
         rig.advance(6000);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.failures.size(), 1);
         QVERIFY(rig.failures[0].contains(u"请选择病历"_s));
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(rig.idleAndEmpty());
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
         if (stage == 4) {
-            QCOMPARE(rig.histogramRows(), 0);
+            QCOMPARE(rig.resultSets(), 0);
             QCOMPARE(rig.resultItems(), 0);
         }
     }
@@ -167,12 +167,12 @@ private slots:
         ImportRig rig;
         rig.deliver(Fixture::get().bytes);
         rig.advance(2500); // stages 0 and 1 ran
-        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultSets(), 1);
         rig.deliver(otherSample());
 
         QCOMPARE(rig.triggers, 2);
         QCOMPARE(rig.driver.stageCounter(), 0);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         QCOMPARE(rig.failures.size(), 1);
         QVERIFY(rig.failures[0].contains(u"导入完成前收到了新的传输"_s));
         QVERIFY(rig.failures[0].contains(QDir::toNativeSeparators(rig.captures.value(0))));
@@ -180,7 +180,7 @@ private slots:
 
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 1);
-        QCOMPARE(rig.histogramRows(), 1);
+        QCOMPARE(rig.resultSets(), 1);
         QCOMPARE(rig.count(u"SELECT count(*) FROM shuju WHERE id2 = '0099999'"_s), 1);
         QCOMPARE(rig.resultItems(), 20);
         QCOMPARE(rig.captures.size(), 1);

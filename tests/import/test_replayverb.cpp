@@ -38,9 +38,9 @@ class TestReplayVerb : public QObject
         Folder()
         {
             folder.createFolders();
-            cbc::TDataModule4::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            recordNo = ImportRig::addCaseRecord(store);
+            cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            recordNo = testsupport::addCaseRecord(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);
         }
         QString write(const QString &name, const QByteArray &bytes) const
@@ -52,10 +52,8 @@ class TestReplayVerb : public QObject
         }
         int count(const QString &statement) const
         {
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
-            QSqlQuery q = cbc::execSql(store.database(), statement);
-            q.next();
-            return q.value(0).toInt();
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            return testsupport::count(store, statement);
         }
     };
 

@@ -22,19 +22,12 @@ class TestResultStore : public QObject
         return list;
     }
 
-    static int count(TempStore &t, const QString &statement)
-    {
-        QSqlQuery q = cbc::execSql(t.store->database(), statement);
-        q.next();
-        return q.value(0).toInt();
-    }
-
 private slots:
     void completesARowWithItsItems()
     {
         TempStore t;
         cbc::SqlResultStore store(*t.store);
-        const qint64 id = store.insertHistogramRow(u"7"_s, u"a\\0b"_s, u"\r\n"_s, QString());
+        const qint64 id = store.insertResultSet(u"7"_s, u"a\\0b"_s, u"\r\n"_s, QString());
         QVERIFY(id > 0);
         store.completeResultSet(id, u"0012345"_s, u" 2026-12-01"_s, items());
 
@@ -45,13 +38,13 @@ private slots:
         QCOMPARE(row.value(2).toString(), u"\r\n"_s);
         QCOMPARE(row.value(3).toString(), u"0012345"_s);
         QCOMPARE(row.value(4).toString(), u" 2026-12-01"_s);
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(id)), 20);
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju WHERE fx IS NULL"_s), 19);
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju WHERE name = 'P-LCR '"_s), 1);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(id)), 20);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE fx IS NULL"_s), 19);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE name = 'P-LCR '"_s), 1);
 
-        store.removeHistogramRow(id);
-        QCOMPARE(count(t, u"SELECT count(*) FROM shuju"_s), 0);
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju"_s), 0);
+        store.removeResultSet(id);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 0);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
     }
 
     // The row update and the 20 items land together or not at all.
@@ -59,11 +52,11 @@ private slots:
     {
         TempStore t;
         cbc::SqlResultStore store(*t.store);
-        const qint64 id = store.insertHistogramRow(u"7"_s, QString(), QString(), QString());
+        const qint64 id = store.insertResultSet(u"7"_s, QString(), QString(), QString());
         refuseRbcItems(t.store->database());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(id, u"1"_s, u"d"_s, items()));
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju"_s), 0);
-        QCOMPARE(count(t, u"SELECT count(*) FROM shuju WHERE riqi IS NULL AND id2 IS NULL"_s), 1);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju WHERE riqi IS NULL AND id2 IS NULL"_s), 1);
     }
 
     void completingAMissingRowStoresNothing()
@@ -71,7 +64,7 @@ private slots:
         TempStore t;
         cbc::SqlResultStore store(*t.store);
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(99, u"1"_s, u"d"_s, items()));
-        QCOMPARE(count(t, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
     }
 
     void boundRowsComeInStoredOrder()

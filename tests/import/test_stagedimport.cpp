@@ -29,7 +29,7 @@ const QList<Expected> &fixtureValues()
 // Checks the database holds exactly the fixture's result set under the rig's case record.
 void verifyFixtureStored(const ImportRig &rig)
 {
-    QCOMPARE(rig.histogramRows(), 1);
+    QCOMPARE(rig.resultSets(), 1);
     QSqlQuery row = rig.sql(u"SELECT id, hao, \"RBC\", \"PLT\", \"WBC\", id2, riqi FROM shuju"_s);
     QVERIFY(row.next());
     const QString id = row.value(0).toString();
@@ -110,11 +110,11 @@ private slots:
         const cbc::StageBuffers &b = rig.import.buffers();
 
         rig.advance(999);
-        QCOMPARE(rig.histogramRows(), 0);
+        QCOMPARE(rig.resultSets(), 0);
         rig.advance(1); // stage 0
         QCOMPARE(rig.driver.stageCounter(), 1);
-        QCOMPARE(rig.histogramRows(), 1);
-        QCOMPARE(rig.import.pendingRowId(), rig.count(u"SELECT id FROM shuju"_s));
+        QCOMPARE(rig.resultSets(), 1);
+        QCOMPARE(rig.import.pendingResultSetId(), rig.count(u"SELECT id FROM shuju"_s));
         QCOMPARE(b.rbcText, Fixture::histogramText(Fixture::get().rbcPiece));
         // Lines keep the text in front of the escape of their LF; the line break after "KRZ" and any
         // line without a backslash leave empty lines for stages 1 and 2.
@@ -291,9 +291,9 @@ private slots:
         ImportRig rig;
         rig.deliverChunks({Fixture::get().bytes});
         rig.advance(2000);
-        const qint64 created = *rig.import.pendingRowId();
+        const qint64 created = *rig.import.pendingResultSetId();
         // The operator selects another result set meanwhile.
-        cbc::Dataset &sets = rig.t.store->histogramRows();
+        cbc::Dataset &sets = rig.t.store->resultSets();
         sets.open();
         sets.insert();
         sets.setValue(u"hao"_s, rig.recordNo);
@@ -302,7 +302,7 @@ private slots:
         rig.advance(5000);
 
         QCOMPARE(rig.stored.size(), 1);
-        QCOMPARE(rig.stored[0].rowId, created);
+        QCOMPARE(rig.stored[0].id, created);
         QCOMPARE(rig.count(u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(created)), 20);
         QCOMPARE(rig.count(u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(other)), 0);
         QSqlQuery q = rig.sql(u"SELECT riqi, id2 FROM shuju WHERE id = %1"_s.arg(other));

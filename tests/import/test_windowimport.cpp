@@ -1,7 +1,7 @@
 #include "analyzer/stagedimport.h"
 #include "importrig.h"
 #include "messageboxcatcher.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "ui/mainwindow.h"
 
 using namespace Qt::StringLiterals;
@@ -18,18 +18,12 @@ class TestWindowImport : public QObject
 
         Window()
         {
-            ImportRig::addCaseRecord(*t.store);
-            cbc::execSql(t.store->database(), u"UPDATE x SET date = :today"_s, {{u":today"_s, QDate::currentDate()}});
+            testsupport::addCaseRecord(*t.store);
             window.attach(t.store.get(), nullptr, nullptr, nullptr);
-            window.FormShow(); // searches, so a case record is current
+            window.startSession(); // searches, so a case record is current
             window.import().loadBounds();
         }
-        int count(const QString &statement)
-        {
-            QSqlQuery q = cbc::execSql(t.store->database(), statement);
-            q.next();
-            return q.value(0).toInt();
-        }
+        int count(const QString &statement) { return testsupport::count(*t.store, statement); }
     };
 
 private slots:
@@ -76,7 +70,7 @@ private slots:
     {
         QFETCH(bool, editing);
         Window w;
-        cbc::Dataset &sets = w.t.store->histogramRows();
+        cbc::Dataset &sets = w.t.store->resultSets();
         cbc::Dataset &items = w.t.store->resultItems();
         if (editing)
             items.edit(); // an empty dataset: a new row is pending

@@ -1,5 +1,5 @@
 #include "records/casesearch.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 #include "tempstore.h"
 

@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "tempstore.h"
 
 #include <QLocale>
@@ -46,8 +46,8 @@ private slots:
         QVERIFY(!no.isEmpty());
         QCOMPARE(cases.state(), Dataset::State::Browse);
 
-        // A histogram row inserted right after takes that key as its hao.
-        Dataset &sets = t.store->histogramRows();
+        // A result set inserted right after takes that key as its hao.
+        Dataset &sets = t.store->resultSets();
         sets.open();
         sets.insert();
         sets.setValue(u"hao"_s, cases.text(u"no"_s));

@@ -1,4 +1,4 @@
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "tempstore.h"
 

@@ -1,6 +1,6 @@
 #include "analyzer/catalogue.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/recordediting.h"
 #include "records/sqlexec.h"
 #include "tempstore.h"
@@ -69,7 +69,7 @@ struct Fixture
     }
 
     Dataset &cases() { return t.store->caseRecords(); }
-    Dataset &sets() { return t.store->histogramRows(); }
+    Dataset &sets() { return t.store->resultSets(); }
     Dataset &items() { return t.store->resultItems(); }
 
     void moveToCase(const QString &name)

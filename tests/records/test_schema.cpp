@@ -1,6 +1,7 @@
 #include "analyzer/catalogue.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "common/markerprefix.h"
+#include "records/datastore.h"
 #include "records/schema.h"
 #include "tempstore.h"
 
@@ -69,8 +70,8 @@ private slots:
         TempStore t;
         cbc::Dataset &settings = t.store->settings();
         QCOMPARE(settings.rowCount(), 1);
-        QCOMPARE(settings.text(u"markerprefix"_s), u"HEMA-ANALYZER"_s);
-        QCOMPARE(t.store->markerPrefix(), u"HEMA-ANALYZER"_s);
+        QCOMPARE(settings.text(u"markerprefix"_s), QString::fromLatin1(cbc::kDefaultMarkerPrefix));
+        QCOMPARE(t.store->markerPrefix(), QString::fromLatin1(cbc::kDefaultMarkerPrefix));
         QVERIFY(!settings.text(u"coma1"_s).isEmpty());
     }
 
@@ -82,7 +83,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4::createDatabase(cbc::ConnectionSpec::sqlite(t.file)));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(t.file)));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
     }
@@ -106,7 +107,7 @@ private slots:
         f.write(content);
         f.close();
         try {
-            cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file));
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(file));
             QFAIL("opening must fail");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(expectedText), qPrintable(e.text()));
@@ -119,7 +120,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + u"/main.db"_s;
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file)));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore store(cbc::ConnectionSpec::sqlite(file)));
         QVERIFY(!QFile::exists(file));
     }
 
@@ -135,7 +136,7 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(u"foreign"_s);
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(file)));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore store(cbc::ConnectionSpec::sqlite(file)));
     }
 
     void postgresAddresses_data()

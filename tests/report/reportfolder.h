@@ -2,7 +2,7 @@
 
 #include "common/datafolder.h"
 #include "provisioning.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 
 #include <QBuffer>
@@ -28,7 +28,7 @@ struct ReportFolder
     ReportFolder()
     {
         cbc::provisionDataFolder(folder, spec());
-        cbc::TDataModule4 store(spec());
+        cbc::DataStore store(spec());
         QSqlQuery q = cbc::execSql(
             store.database(),
             QStringLiteral("INSERT INTO x (name, sex, age, keshi, jianchayisheng, chaoshenghao, PatientID, blh, yongyao) "
@@ -73,7 +73,7 @@ struct ReportFolder
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         logo.save(&buffer, "PNG");
-        cbc::TDataModule4 store(spec());
+        cbc::DataStore store(spec());
         cbc::execSql(store.database(), QStringLiteral("UPDATE reportname SET icon = :icon"), {{QStringLiteral(":icon"), png}});
     }
 

@@ -1,5 +1,5 @@
 #include "messageboxcatcher.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "report/ui/reportpreview.h"
 #include "samplehistograms.h"
 #include "tempstore.h"
@@ -42,7 +42,7 @@ class TestPreviewCommand : public QObject
             }
             window.attach(t.store.get(), nullptr, nullptr, nullptr);
             window.resize(1600, 1000);
-            window.FormShow();
+            window.startSession();
         }
 
         // Runs 打印预览; returns the preview's page text, or nothing when no preview opened.
@@ -60,7 +60,7 @@ class TestPreviewCommand : public QObject
                 }
             });
             closer.start();
-            window.toolBar()->ToolButton8->trigger();
+            window.toolBar()->printPreviewAction->trigger();
             return pageText;
         }
     };
@@ -69,7 +69,7 @@ private slots:
     void previewsTheCurrentCaseRecord()
     {
         Rig rig;
-        QVERIFY(rig.window.toolBar()->ToolButton8->isEnabled());
+        QVERIFY(rig.window.toolBar()->printPreviewAction->isEnabled());
         MessageBoxCatcher boxes;
         const QString text = rig.preview();
         QVERIFY2(text.contains(u"白血明"_s), qPrintable(text));

@@ -34,7 +34,7 @@ class TestReportVerb : public QObject
 
     static QList<ResultRow> storedRows(const ReportFolder &f)
     {
-        cbc::TDataModule4 store(f.spec());
+        cbc::DataStore store(f.spec());
         QSqlQuery q = cbc::execSql(store.database(),
                                    u"SELECT name, name1, jiegou, fx, danwei, fanwei FROM bl_suju ORDER BY ID"_s);
         QList<ResultRow> rows;
@@ -208,7 +208,7 @@ private slots:
         ReportFolder f;
         f.storeResultSet();
         f.storeResultSet();
-        cbc::TDataModule4 store(f.spec());
+        cbc::DataStore store(f.spec());
         QSqlQuery q = cbc::execSql(store.database(), u"SELECT max(id) FROM shuju"_s);
         q.next();
         const QString second = q.value(0).toString();

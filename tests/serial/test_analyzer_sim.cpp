@@ -14,6 +14,12 @@ namespace {
 
 const QDateTime kMeasured = QDateTime(QDate(2024, 5, 1), QTime(8, 30));
 
+// A block marker as the simulator lays it out by default.
+QByteArray blockMarker(const char *block)
+{
+    return QByteArray(cbc::kDefaultMarkerPrefix) + '_' + block;
+}
+
 // Reads histogram data the way the charts do: a backslash and the character after it are one value
 // ("\xHH" takes two hex digits more); every other byte is its own value.
 QList<int> decode(const QByteArray &data)
@@ -83,9 +89,9 @@ void TestAnalyzerSim::blocksCarryTheHistograms()
     for (const auto &t : transmissions(7, 300)) {
         const QByteArray &bytes = t.bytes;
         QVERIFY(!bytes.contains('\x11') && !bytes.contains('\x13'));
-        const qsizetype rbc = bytes.indexOf("HEMA-ANALYZER_RBC");
-        const qsizetype plt = bytes.indexOf("HEMA-ANALYZER_PLT");
-        const qsizetype wbc = bytes.indexOf("HEMA-ANALYZER_WBC");
+        const qsizetype rbc = bytes.indexOf(blockMarker("RBC"));
+        const qsizetype plt = bytes.indexOf(blockMarker("PLT"));
+        const qsizetype wbc = bytes.indexOf(blockMarker("WBC"));
         QCOMPARE(rbc, 0);
         QVERIFY(rbc < plt && plt < wbc);
         const std::array<std::pair<qsizetype, const QList<int> *>, 3> blocks {
@@ -108,7 +114,7 @@ void TestAnalyzerSim::resultSectionsCarryTheValues()
     for (const auto &t : transmissions(11, 100)) {
         const QByteArray &bytes = t.bytes;
         for (const bool isWbc : {false, true}) {
-            const qsizetype marker = bytes.indexOf(isWbc ? "HEMA-ANALYZER_WBC" : "HEMA-ANALYZER_PLT");
+            const qsizetype marker = bytes.indexOf(isWbc ? blockMarker("WBC") : blockMarker("PLT"));
             const qsizetype begin = bytes.indexOf("KRZ", marker) + 3;
             const qsizetype end = bytes.indexOf("E:", marker);
             QVERIFY(end > begin);

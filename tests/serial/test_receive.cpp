@@ -2,8 +2,9 @@
 // arrives, and the database holds exactly the result sets the simulator sent.
 #include "analyzer/catalogue.h"
 #include "analyzer/transmission.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "simulatedtransmission.h"
+#include "storerows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,14 +34,8 @@ struct DataFolder
         init.write("Lab-pass-1\n");
         init.closeWriteChannel();
         init.waitForFinished();
-        cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
-        cbc::Dataset &cases = store.caseRecords();
-        cases.open();
-        cases.insert();
-        cases.setValue(u"name"_s, u"end to end"_s);
-        cases.setValue(u"date"_s, QDate::currentDate());
-        cases.post();
-        recordNo = cases.text(u"no"_s);
+        cbc::DataStore store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
+        recordNo = testsupport::addCaseRecord(store, u"end to end"_s);
     }
 };
 
@@ -108,7 +103,7 @@ void TestReceive::storesWhatTheAnalyzerSends()
     QCOMPARE(receive.exitCode(), 0);
 
     cbc::sim::TransmissionGenerator generator(21);
-    cbc::TDataModule4 store(cbc::ConnectionSpec::sqlite(data.root + u"/shuju/main.db"_s));
+    cbc::DataStore store(cbc::ConnectionSpec::sqlite(data.root + u"/shuju/main.db"_s));
     QSqlQuery rows(store.database());
     QVERIFY(rows.exec(u"SELECT id, hao, id2, riqi, RBC, PLT, WBC FROM shuju ORDER BY id"_s));
     int n = 0;

@@ -1,6 +1,6 @@
 // Start and Stop of the serial link: the order of their steps, what the operator is told, and the
 // state Start's enabled state and the status line show.
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "link/serialcontrol.h"
 #include "pty.h"
 
@@ -17,7 +17,7 @@ struct Window
     int boundLoads = 0;
     QString recordNo = u"7"_s;
     QString coma1;
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     cbc::SerialControl control{link,
                                {[this] { ++boundLoads; }, [this] { return recordNo; }, [this] { return coma1; }}};
 };

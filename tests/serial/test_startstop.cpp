@@ -3,8 +3,9 @@
 #include "analyzer/stagedimport.h"
 #include "messageboxcatcher.h"
 #include "pty.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "simulatedtransmission.h"
+#include "storerows.h"
 #include "tempstore.h"
 #include "ui/maintoolbar.h"
 #include "ui/mainwindow.h"
@@ -30,19 +31,13 @@ struct Workstation
         cbc::Dataset &settings = t.store->settings();
         settings.setValue(u"coma1"_s, port);
         settings.post();
-        if (withCaseRecord) {
-            cbc::Dataset &cases = t.store->caseRecords();
-            cases.open();
-            cases.insert();
-            cases.setValue(u"name"_s, u"start and stop"_s);
-            cases.setValue(u"date"_s, QDate::currentDate());
-            cases.post();
-        }
+        if (withCaseRecord)
+            testsupport::addCaseRecord(*t.store, u"start and stop"_s);
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
     }
 
-    QAction *start() const { return window.toolBar()->ToolButton1; }
-    QAction *stop() const { return window.toolBar()->ToolButton7; }
+    QAction *start() const { return window.toolBar()->startAction; }
+    QAction *stop() const { return window.toolBar()->stopAction; }
     QString linkState() const { return window.findChild<QLabel *>(u"linkState"_s)->text(); }
     bool pictureShown() const { return !window.findChild<QLabel *>(u"Image1"_s)->pixmap().isNull(); }
     int rows(const QString &table) const

@@ -2,7 +2,7 @@
 #include "analyzer/stagedimport.h"
 #include "messageboxcatcher.h"
 #include "../serial/pty.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "records/useraccounts.h"
 #include "settings/ui/portlistbox.h"

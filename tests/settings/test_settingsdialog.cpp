@@ -1,6 +1,6 @@
 // The settings dialog driven as the operator drives it: typing into its boxes, its buttons and keys.
 #include "messageboxcatcher.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "records/useraccounts.h"
 #include "settings/ui/logobox.h"
@@ -43,7 +43,7 @@ struct Fixture
     {
         dialog.reset();
         t.store.reset();
-        t.store = std::make_unique<cbc::TDataModule4>(t.connection());
+        t.store = std::make_unique<cbc::DataStore>(t.connection());
         open();
     }
 

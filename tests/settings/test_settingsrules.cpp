@@ -1,7 +1,7 @@
 // The rules behind the settings dialog, without its widgets: the port list, the marker prefix, the
 // bound warning, the logo field and the checks on the settings row and the users.
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/useraccounts.h"
 #include "settings/logopicture.h"
 #include "settings/portlist.h"

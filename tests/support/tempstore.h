@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@ struct TempStore
 {
     QTemporaryDir dir;
     QString file;
-    std::unique_ptr<cbc::TDataModule4> store;
+    std::unique_ptr<cbc::DataStore> store;
 
     TempStore()
         : file(dir.path() + QStringLiteral("/main.db"))
@@ -20,8 +20,8 @@ struct TempStore
         const cbc::ConnectionSpec spec = connection();
         if (spec.kind == cbc::ConnectionSpec::Kind::Postgres)
             emptyServerDatabase(spec);
-        cbc::TDataModule4::createDatabase(spec);
-        store = std::make_unique<cbc::TDataModule4>(spec);
+        cbc::DataStore::createDatabase(spec);
+        store = std::make_unique<cbc::DataStore>(spec);
     }
 
     cbc::ConnectionSpec connection() const

@@ -1,6 +1,7 @@
 // cbcdesk-analyzer-sim: stands in for the hematology analyzer on a serial line. It writes one
 // transmission per simulated sample at the analyzer's line speed and stops sending while the
 // receiver has sent XOFF.
+#include "common/markerprefix.h"
 #include "simulatedtransmission.h"
 
 #include <QCommandLineParser>
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
                                             u"S"_s, u"20"_s);
     const QCommandLineOption seedOption(u"seed"_s, u"Seed of the simulated samples (default 1)."_s, u"X"_s, u"1"_s);
     const QCommandLineOption prefixOption(u"prefix"_s, u"The 13-character block marker prefix."_s, u"P"_s,
-                                          u"HEMA-ANALYZER"_s);
+                                          QString::fromLatin1(cbc::kDefaultMarkerPrefix));
     const QCommandLineOption timeOption(
         u"time"_s, u"Measurement time of the first sample, yyyy-MM-ddTHH:mm:ss (default: the clock)."_s, u"T"_s);
     parser.addOptions({portOption, outOption, countOption, intervalOption, seedOption, prefixOption, timeOption});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/markerprefix.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -47,7 +49,7 @@ QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix);
 class TransmissionGenerator
 {
 public:
-    explicit TransmissionGenerator(quint64 seed, QByteArray markerPrefix = QByteArrayLiteral("HEMA-ANALYZER"));
+    explicit TransmissionGenerator(quint64 seed, QByteArray markerPrefix = QByteArray(cbc::kDefaultMarkerPrefix));
 
     Sample nextSample(const QDateTime &measuredAt);
     Transmission next(const QDateTime &measuredAt);

@@ -3,7 +3,7 @@
 #include "cli/verbsupport.h"
 #include "common/error.h"
 #include "provisioning.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/useraccounts.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ int runInit(const QCommandLineParser &parser, QTextStream &out)
     // Ask before touching anything, so a mistyped password leaves no half-made folder behind.
     const QString password = readNewPassword(user);
     provisionDataFolder(folder, spec);
-    TDataModule4 store(spec);
+    DataStore store(spec);
     UserAccounts(store).addUser(user, password, u"管理员"_s);
     out << u"已创建数据文件夹 %1\n数据库 %2\n用户 %3\n"_s.arg(QDir::toNativeSeparators(folder.root()), spec.describe(), user);
     return 0;

@@ -2,10 +2,10 @@
 #include "cli/verb.h"
 #include "cli/verbsupport.h"
 #include "common/error.h"
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "link/importdriver.h"
 #include "link/serialcontrol.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlresultstore.h"
 
 #include <QEventLoop>
@@ -68,13 +68,13 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
         throw Error(u"--count 必须是 0 或更大的整数"_s);
 
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
     SqlResultStore resultStore(store);
     StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
     ImportDriver driver(import);
-    Comm1 link;
-    QObject::connect(&link, &Comm1::OnReceiveData, &driver, &ImportDriver::receiveChunk);
+    SerialLink link;
+    QObject::connect(&link, &SerialLink::chunkReceived, &driver, &ImportDriver::receiveChunk);
     SerialControl control(link, {[&import] { import.loadBounds(); }, [recordNo] { return recordNo; }, [port] { return port; }});
 
     const StopSignals stopSignals;

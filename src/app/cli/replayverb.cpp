@@ -2,7 +2,7 @@
 #include "cli/verbsupport.h"
 #include "common/error.h"
 #include "link/replay.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlresultstore.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
         contents << readFile(file);
 
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
     SqlResultStore resultStore(store);
     StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});

@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/resultsetlists.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
@@ -50,9 +50,9 @@ Output outputFrom(const QCommandLineParser &parser)
 }
 
 // Makes the result set ID current among the case record's result sets and lists its result items.
-void selectResultSet(TDataModule4 &store, const QString &recordNo, const QString &setId)
+void selectResultSet(DataStore &store, const QString &recordNo, const QString &setId)
 {
-    Dataset &rows = store.histogramRows();
+    Dataset &rows = store.resultSets();
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.valueAt(row, u"id"_s).toString() == setId) {
             rows.moveTo(row);
@@ -67,7 +67,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
 {
     const Output output = outputFrom(parser);
     const DataFolder folder = dataFolderFrom(parser);
-    TDataModule4 store(connectionFrom(parser, folder));
+    DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
 
     Dataset &cases = store.caseRecords();
@@ -77,12 +77,12 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
 
     ChartColumn charts;
     charts.resize(kChartColumnWidth, kChartColumnHeight);
-    charts.FormResize(); // a window that is never shown gets no resize event
+    charts.fitChartsToColumn(); // a window that is never shown gets no resize event
     HistogramActions histograms(store, charts, folder);
-    histograms.Act_up(); // the first result set, as after a search
+    histograms.reloadAndDrawFirstResultSet(); // the first result set, as after a search
     if (parser.isSet(u"set"_s)) {
         selectResultSet(store, recordNo, parser.value(u"set"_s));
-        histograms.huatu();
+        histograms.drawHistograms();
     }
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);

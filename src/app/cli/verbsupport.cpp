@@ -2,7 +2,7 @@
 
 #include "analyzer/stagedimport.h"
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlexec.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ void addRecordOption(QCommandLineParser &parser)
     parser.addOption({u"record"_s, u"病历号（表 x 的 no）"_s, u"NO"_s});
 }
 
-QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser)
+QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser)
 {
     bool isNumber = false;
     const qlonglong no = parser.value(u"record"_s).toLongLong(&isNumber);
@@ -49,9 +49,9 @@ QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser)
 
 namespace {
 
-void printResultSet(QTextStream &out, const StoredResultSet &set)
+void printResultSet(QTextStream &out, const ResultSet &set)
 {
-    out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.rowId).arg(set.sampleId, set.date);
+    out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.id).arg(set.sampleId, set.date);
     for (const ResultItem &item : set.items) {
         out << u"  %1 %2 %3 %4 %5\n"_s.arg(item.code, -7)
                    .arg(item.value, -10)
@@ -65,7 +65,7 @@ void printResultSet(QTextStream &out, const StoredResultSet &set)
 
 void printImportOutcomes(StagedImport &import, QTextStream &out)
 {
-    QObject::connect(&import, &StagedImport::resultSetStored, [&out](const StoredResultSet &set) {
+    QObject::connect(&import, &StagedImport::resultSetStored, [&out](const ResultSet &set) {
         printResultSet(out, set);
         out.flush();
     });

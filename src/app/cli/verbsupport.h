@@ -10,7 +10,7 @@ class QTextStream;
 namespace cbc {
 
 class StagedImport;
-class TDataModule4;
+class DataStore;
 
 // --data-dir and --database, shared by the window and every verb.
 void addDataOptions(QCommandLineParser &parser);
@@ -19,7 +19,7 @@ ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder
 
 // --record NO: the case record must exist ("请选择病历" otherwise).
 void addRecordOption(QCommandLineParser &parser);
-QString requireCaseRecord(TDataModule4 &store, const QCommandLineParser &parser);
+QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser);
 
 // Prints what the import reports while the verb runs: each stored result set with its 20 items,
 // each capture saved and each message for the operator.

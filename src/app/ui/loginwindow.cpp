@@ -41,7 +41,7 @@ void UserNameBox::showPopup()
     QComboBox::showPopup();
 }
 
-LoginWindow::LoginWindow(TDataModule4 &store, QWidget *parent)
+LoginWindow::LoginWindow(DataStore &store, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_store(store)
 {
@@ -56,10 +56,10 @@ LoginWindow::LoginWindow(TDataModule4 &store, QWidget *parent)
     QWidget *band = createInputBand();
     band->setGeometry(0, height() - 121, width(), 121);
 
-    setTabOrder(ComboBox1, Edit1);
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, Button3);
-    ComboBox1->setFocus();
+    setTabOrder(userName, password);
+    setTabOrder(password, okButton);
+    setTabOrder(okButton, exitButton);
+    userName->setFocus();
 }
 
 namespace {
@@ -97,20 +97,20 @@ QWidget *LoginWindow::createInputBand()
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setGeometry(40, 14, 860, 93);
 
-    ComboBox1 = new UserNameBox(frame);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setFixedSize(220, 28);
-    Edit1 = new QLineEdit(frame);
-    Edit1->setEchoMode(QLineEdit::Password);
+    userName = new UserNameBox(frame);
+    userName->setEditable(true);
+    userName->setInsertPolicy(QComboBox::NoInsert);
+    userName->setFixedSize(220, 28);
+    password = new QLineEdit(frame);
+    password->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
-    stars->setParent(Edit1);
-    Edit1->setStyle(stars);
-    Edit1->setFixedSize(220, 28);
-    Edit1->installEventFilter(this);
-    Button1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"确定"_s, frame);
-    Button3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s, frame);
-    for (QPushButton *button : {Button1, Button3}) {
+    stars->setParent(password);
+    password->setStyle(stars);
+    password->setFixedSize(220, 28);
+    password->installEventFilter(this);
+    okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"确定"_s, frame);
+    exitButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s, frame);
+    for (QPushButton *button : {okButton, exitButton}) {
         button->setFixedSize(121, 49);
         button->setAutoDefault(false); // Enter checks the login only from the password edit
         button->setDefault(false);
@@ -119,16 +119,16 @@ QWidget *LoginWindow::createInputBand()
     auto *grid = new QGridLayout(frame);
     grid->setContentsMargins(20, 8, 20, 8);
     grid->addWidget(new QLabel(u"登录名  Username"_s, frame), 0, 0);
-    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(userName, 0, 1);
     grid->addWidget(new QLabel(u"密    码   Password"_s, frame), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(password, 1, 1);
     grid->setColumnStretch(2, 1);
-    grid->addWidget(Button1, 0, 3, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(Button3, 0, 4, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(okButton, 0, 3, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(exitButton, 0, 4, 2, 1, Qt::AlignVCenter);
 
-    connect(ComboBox1, &UserNameBox::aboutToDropDown, this, &LoginWindow::ComboBox1DropDown);
-    connect(Button1, &QPushButton::clicked, this, &LoginWindow::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &LoginWindow::Button3Click);
+    connect(userName, &UserNameBox::aboutToDropDown, this, &LoginWindow::fillUserNames);
+    connect(okButton, &QPushButton::clicked, this, &LoginWindow::confirmLogin);
+    connect(exitButton, &QPushButton::clicked, this, &LoginWindow::exitLogin);
     return band;
 }
 
@@ -140,33 +140,33 @@ void LoginWindow::paintEvent(QPaintEvent *)
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // Edit1KeyPress: Enter in the password edit acts as 确定.
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    if (watched == password && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Button1Click();
+            confirmLogin();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void LoginWindow::ComboBox1DropDown()
+void LoginWindow::fillUserNames()
 {
     try {
         const QStringList names = UserAccounts(m_store).names();
-        const QString typed = ComboBox1->currentText(); // refilling the list must not replace it
-        ComboBox1->clear();
-        ComboBox1->addItems(names);
-        ComboBox1->setEditText(typed);
+        const QString typed = userName->currentText(); // refilling the list must not replace it
+        userName->clear();
+        userName->addItems(names);
+        userName->setEditText(typed);
     } catch (...) {
         showMessage(this, u"数据库错误"_s);
     }
 }
 
-void LoginWindow::Button1Click()
+void LoginWindow::confirmLogin()
 {
     try {
-        if (UserAccounts(m_store).checkLogin(ComboBox1->currentText(), Edit1->text())) {
+        if (UserAccounts(m_store).checkLogin(userName->currentText(), password->text())) {
             m_closeFlag = true;
             accept();
             return;
@@ -177,12 +177,12 @@ void LoginWindow::Button1Click()
         return;
     }
     showMessage(this, u"密码错误！"_s);
-    ComboBox1->setEditText(QString());
-    Edit1->clear();
-    ComboBox1->setFocus();
+    userName->setEditText(QString());
+    password->clear();
+    userName->setFocus();
 }
 
-void LoginWindow::Button3Click()
+void LoginWindow::exitLogin()
 {
     m_closeFlag = true;
     reject();

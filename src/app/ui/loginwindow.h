@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace cbc {
 
-class TDataModule4;
+class DataStore;
 
 // An editable user-name list that says when its list is about to open.
 class UserNameBox : public QComboBox
@@ -30,18 +30,18 @@ class LoginWindow : public QDialog
     Q_OBJECT
 
 public:
-    explicit LoginWindow(TDataModule4 &store, QWidget *parent = nullptr);
+    explicit LoginWindow(DataStore &store, QWidget *parent = nullptr);
 
     bool closeFlag() const { return m_closeFlag; }
 
-    void ComboBox1DropDown(); // fill the user-name list
-    void Button1Click();      // 确定: check the name and password
-    void Button3Click();      // 退出
+    void fillUserNames(); // ComboBox1DropDown: fill the user-name list
+    void confirmLogin(); // Button1Click: 确定, check the name and password
+    void exitLogin(); // Button3Click: 退出
 
-    UserNameBox *ComboBox1; // user name
-    QLineEdit *Edit1;       // password
-    QPushButton *Button1;   // 确定
-    QPushButton *Button3;   // 退出
+    UserNameBox *userName; // ComboBox1: user name
+    QLineEdit *password; // Edit1: password
+    QPushButton *okButton; // Button1: 确定
+    QPushButton *exitButton; // Button3: 退出
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,7 +51,7 @@ private:
     QWidget *createTitleBox();
     QWidget *createInputBand();
 
-    TDataModule4 &m_store;
+    DataStore &m_store;
     bool m_closeFlag = false;
     QPixmap m_background;
 };

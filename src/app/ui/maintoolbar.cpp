@@ -19,17 +19,17 @@ MainToolBar::MainToolBar(QWidget *parent)
     setFixedHeight(57);
     setContextMenuPolicy(Qt::PreventContextMenu);
 
-    ToolButton2 = addCommand(u"新建病历"_s, QStyle::SP_FileIcon);
-    ToolButton3 = addCommand(u"保存"_s, QStyle::SP_DialogSaveButton);
-    ToolButton4 = addCommand(u"删除"_s, QStyle::SP_TrashIcon);
+    newCaseRecordAction = addCommand(u"新建病历"_s, QStyle::SP_FileIcon);
+    saveAction = addCommand(u"保存"_s, QStyle::SP_DialogSaveButton);
+    deleteCaseRecordAction = addCommand(u"删除"_s, QStyle::SP_TrashIcon);
     addSeparator();
-    ToolButton6 = addCommand(u"设置"_s, QStyle::SP_FileDialogDetailedView);
-    ToolButton8 = addCommand(u"打印预览"_s, QStyle::SP_FileDialogContentsView);
-    ToolButton1 = addCommand(u"STart"_s, QStyle::SP_MediaPlay);
-    ToolButton7 = addCommand(u"停止"_s, QStyle::SP_MediaStop);
+    settingsAction = addCommand(u"设置"_s, QStyle::SP_FileDialogDetailedView);
+    printPreviewAction = addCommand(u"打印预览"_s, QStyle::SP_FileDialogContentsView);
+    startAction = addCommand(u"STart"_s, QStyle::SP_MediaPlay);
+    stopAction = addCommand(u"停止"_s, QStyle::SP_MediaStop);
     addSeparator();
-    ToolButton9 = addCommand(u"关于"_s, QStyle::SP_MessageBoxInformation);
-    ToolButton5 = addCommand(u"退出"_s, QStyle::SP_DialogCloseButton);
+    aboutAction = addCommand(u"关于"_s, QStyle::SP_MessageBoxInformation);
+    exitAction = addCommand(u"退出"_s, QStyle::SP_DialogCloseButton);
 }
 
 QAction *MainToolBar::addCommand(const QString &caption, int standardIcon)

@@ -14,15 +14,15 @@ class MainToolBar : public QToolBar
 public:
     explicit MainToolBar(QWidget *parent = nullptr);
 
-    QAction *ToolButton2; // 新建病历: new case record
-    QAction *ToolButton3; // 保存: save
-    QAction *ToolButton4; // 删除: delete case record
-    QAction *ToolButton6; // 设置: settings dialog
-    QAction *ToolButton8; // 打印预览: print preview
-    QAction *ToolButton1; // STart: open the serial connection
-    QAction *ToolButton7; // 停止: close the serial connection
-    QAction *ToolButton9; // 关于: about box
-    QAction *ToolButton5; // 退出: exit
+    QAction *newCaseRecordAction; // ToolButton2: 新建病历, new case record
+    QAction *saveAction; // ToolButton3: 保存, save
+    QAction *deleteCaseRecordAction; // ToolButton4: 删除, delete case record
+    QAction *settingsAction; // ToolButton6: 设置, settings dialog
+    QAction *printPreviewAction; // ToolButton8: 打印预览, print preview
+    QAction *startAction; // ToolButton1: STart, open the serial connection
+    QAction *stopAction; // ToolButton7: 停止, close the serial connection
+    QAction *aboutAction; // ToolButton9: 关于, about box
+    QAction *exitAction; // ToolButton5: 退出, exit
 
 private:
     QAction *addCommand(const QString &caption, int standardIcon);

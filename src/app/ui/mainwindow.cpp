@@ -2,12 +2,12 @@
 
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "link/importdriver.h"
 #include "link/serialcontrol.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
@@ -50,18 +50,18 @@ MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     setWindowTitle(u"血常规 V1.6"_s);
     setWindowIcon(pictures::applicationIcon());
     resize(1908, 1044);
-    ToolBar1 = new MainToolBar(this);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    m_toolBar = new MainToolBar(this);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
     statusBar()->setSizeGripEnabled(false);
     connectCommands();
 }
 
-void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about)
+void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about)
 {
     m_store = store;
-    Form1 = settings;
-    Form5 = login;
-    Form6 = about;
+    m_settingsDialog = settings;
+    m_loginWindow = login;
+    m_aboutBox = about;
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -81,7 +81,7 @@ void MainWindow::attach(TDataModule4 *store, QDialog *settings, LoginWindow *log
     createImport();
     createSerialLink();
     connectRecordViews();
-    ToolBar1->ToolButton8->setEnabled(true);
+    m_toolBar->printPreviewAction->setEnabled(true);
 }
 
 QString MainWindow::currentCaseRecordNo() const
@@ -101,49 +101,49 @@ void MainWindow::createImport()
     connect(m_import.get(), &StagedImport::earlierTransmissionSaved, this,
             [this](const QString &text) { showMessage(this, text); });
     connect(m_import.get(), &StagedImport::resultSetStored, this,
-            [this](const StoredResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+            [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
 }
 
-void MainWindow::showResultSet(const StoredResultSet &resultSet)
+void MainWindow::showResultSet(const ResultSet &resultSet)
 {
     statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(u"no"_s) != resultSet.recordNo)
         return;
-    if (showStoredResultSet(*m_store, resultSet.recordNo, resultSet.rowId))
-        m_histograms->huatu();
+    if (showResultSetInLists(*m_store, resultSet.recordNo, resultSet.id))
+        m_histograms->drawHistograms();
 }
 
 void MainWindow::createSerialLink()
 {
-    m_link = std::make_unique<Comm1>();
-    connect(m_link.get(), &Comm1::OnReceiveData, this, &MainWindow::Comm1ReceiveData);
+    m_link = std::make_unique<SerialLink>();
+    connect(m_link.get(), &SerialLink::chunkReceived, this, &MainWindow::Comm1ReceiveData);
     m_serialControl = std::make_unique<SerialControl>(
         *m_link, SerialControl::Sources{[this] { m_import->loadBounds(); }, [this] { return currentCaseRecordNo(); },
                                         [this] { return m_store->settings().text(u"coma1"_s); }});
-    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, ToolBar1->ToolButton1, &QAction::setEnabled);
+    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
     connect(m_serialControl.get(), &SerialControl::failureReported, this,
             [this](const QString &text) { showMessage(this, text); });
     m_linkState = new QLabel(m_serialControl->stateText(), this);
     m_linkState->setObjectName(u"linkState"_s);
     statusBar()->addPermanentWidget(m_linkState);
     connect(m_serialControl.get(), &SerialControl::stateTextChanged, m_linkState, &QLabel::setText);
-    ToolBar1->ToolButton1->setEnabled(true);
-    ToolBar1->ToolButton7->setEnabled(true);
+    m_toolBar->startAction->setEnabled(true);
+    m_toolBar->stopAction->setEnabled(true);
 }
 
 QWidget *MainWindow::createLeftPanel()
 {
-    Panel5 = new QWidget(this);
-    Panel5->setFixedWidth(497);
-    auto *layout = new QVBoxLayout(Panel5);
+    m_resultsPanel = new QWidget(this);
+    m_resultsPanel->setFixedWidth(497);
+    auto *layout = new QVBoxLayout(m_resultsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_records->resultSetList);
     layout->addWidget(m_records->resultEditStrip);
     layout->addWidget(m_records->resultGrid, 1);
-    return Panel5;
+    return m_resultsPanel;
 }
 
 void MainWindow::connectRecordViews()
@@ -151,69 +151,69 @@ void MainWindow::connectRecordViews()
     connect(m_records, &RecordViews::failed, this, [this](const QString &text) {
         QMessageBox::critical(this, windowTitle(), text);
     });
-    connect(m_records, &RecordViews::searched, this, [this] { guarded(this, [this] { m_histograms->Act_up(); }); });
+    connect(m_records, &RecordViews::searched, this, [this] { guarded(this, [this] { m_histograms->reloadAndDrawFirstResultSet(); }); });
     connect(m_records, &RecordViews::caseRecordLoaded, this,
             [this] { guarded(this, [this] { drawAfterCaseRecordClick(); }); });
     connect(m_records, &RecordViews::resultSetLoaded, this,
             [this] { guarded(this, [this] { drawAfterResultSetClick(); }); });
-    connect(m_records, &RecordViews::canCreateCaseRecordChanged, ToolBar1->ToolButton2, &QAction::setEnabled);
-    for (QAction *command : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4})
+    connect(m_records, &RecordViews::canCreateCaseRecordChanged, m_toolBar->newCaseRecordAction, &QAction::setEnabled);
+    for (QAction *command : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction})
         command->setEnabled(true);
 }
 
 void MainWindow::drawAfterCaseRecordClick()
 {
-    Panel2->clearSeries();
-    m_histograms->huatu();
+    m_chartColumn->clearSeries();
+    m_histograms->drawHistograms();
 }
 
 void MainWindow::drawAfterResultSetClick()
 {
-    Panel2->clearSeries();
-    m_histograms->Button13Click(); // a missing temp folder stops here: the charts stay cleared
-    m_histograms->huatu();
+    m_chartColumn->clearSeries();
+    m_histograms->saveHistogramTexts(); // a missing temp folder stops here: the charts stay cleared
+    m_histograms->drawHistograms();
 }
 
 QWidget *MainWindow::createChartColumn()
 {
-    Panel2 = new ChartColumn(this);
-    Panel2->setFixedWidth(432);
-    m_histograms = std::make_unique<HistogramActions>(*m_store, *Panel2, m_folder);
-    return Panel2;
+    m_chartColumn = new ChartColumn(this);
+    m_chartColumn->setFixedWidth(432);
+    m_histograms = std::make_unique<HistogramActions>(*m_store, *m_chartColumn, m_folder);
+    return m_chartColumn;
 }
 
 QWidget *MainWindow::createPages()
 {
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(u"PageControl1"_s);
-    PageControl1->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(u"PageControl1"_s);
+    m_pages->setStyleSheet(u"QTabBar::tab { min-width: 150px; min-height: 30px; }"_s);
     m_searchPage = m_records->searchPage;
-    PageControl1->addTab(m_searchPage, u"病历表查询"_s);
+    m_pages->addTab(m_searchPage, u"病历表查询"_s);
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
-        PageControl1->addTab(new QWidget(PageControl1), caption);
+        m_pages->addTab(new QWidget(m_pages), caption);
     // Only the search page can ever be shown, whatever key reaches the tab bar.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (page != 0)
-            PageControl1->setCurrentIndex(0);
+            m_pages->setCurrentIndex(0);
     });
-    return PageControl1;
+    return m_pages;
 }
 
 void MainWindow::connectCommands()
 {
-    connect(ToolBar1->ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
-    connect(ToolBar1->ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
-    connect(ToolBar1->ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
-    connect(ToolBar1->ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
-    connect(ToolBar1->ToolButton6, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
-    connect(ToolBar1->ToolButton9, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
-    connect(ToolBar1->ToolButton1, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
-    connect(ToolBar1->ToolButton7, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
-    connect(ToolBar1->ToolButton8, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
+    connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    connect(m_toolBar->newCaseRecordAction, &QAction::triggered, this, [this] { ToolButton2Click(); });
+    connect(m_toolBar->saveAction, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(m_toolBar->deleteCaseRecordAction, &QAction::triggered, this, [this] { ToolButton4Click(); });
+    connect(m_toolBar->settingsAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
+    connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
+    connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
+    connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
+    connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
     // Unavailable until the data store is attached.
-    for (QAction *pending : {ToolBar1->ToolButton2, ToolBar1->ToolButton3, ToolBar1->ToolButton4,
-                             ToolBar1->ToolButton8, ToolBar1->ToolButton1, ToolBar1->ToolButton7})
+    for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
+                             m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
         pending->setEnabled(false);
 }
 
@@ -224,14 +224,14 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // After the window is on screen, so the login appears in front of it.
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    QTimer::singleShot(0, this, [this] { startSession(); });
 }
 
-void MainWindow::FormShow()
+void MainWindow::startSession()
 {
-    for (int page = 1; page < PageControl1->count(); ++page) {
-        PageControl1->setTabVisible(page, false);
-        PageControl1->setTabEnabled(page, false); // nor reachable from the keyboard
+    for (int page = 1; page < m_pages->count(); ++page) {
+        m_pages->setTabVisible(page, false);
+        m_pages->setTabEnabled(page, false); // nor reachable from the keyboard
     }
     const QDate today = QDate::currentDate();
     QDateEdit *examinationDate = m_records->patientPanel->datePicker;
@@ -239,15 +239,15 @@ void MainWindow::FormShow()
     examinationDate->setDate(today);
     m_searchPage->setRange(today.addDays(-3), today);
 
-    if (Form5 && Form5->exec() != QDialog::Accepted) {
+    if (m_loginWindow && m_loginWindow->exec() != QDialog::Accepted) {
         close();
         return;
     }
-    guarded(this, [this] { Button1Click(); });
+    guarded(this, [this] { searchCaseRecords(); });
     m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::Button1Click()
+void MainWindow::searchCaseRecords()
 {
     m_records->search();
 }
@@ -287,20 +287,20 @@ void MainWindow::ToolButton5Click()
 
 void MainWindow::ToolButton6Click()
 {
-    if (Form1)
-        Form1->exec();
+    if (m_settingsDialog)
+        m_settingsDialog->exec();
 }
 
 void MainWindow::ToolButton8Click()
 {
-    const std::unique_ptr<ReportPreview> preview = prepareReportPreview(this, *Panel2, *m_store, m_folder);
+    const std::unique_ptr<ReportPreview> preview = prepareReportPreview(this, *m_chartColumn, *m_store, m_folder);
     showReportPreview(*preview);
 }
 
 void MainWindow::ToolButton9Click()
 {
-    if (Form6)
-        Form6->exec();
+    if (m_aboutBox)
+        m_aboutBox->exec();
 }
 
 void MainWindow::Comm1ReceiveData(const QByteArray &chunk)

@@ -14,19 +14,19 @@ namespace cbc {
 
 class AboutBox;
 class ChartColumn;
-class Comm1;
+class SerialLink;
 class HistogramActions;
 class DatasetGrid;
 class ImportDriver;
 class SqlResultStore;
 class StagedImport;
-struct StoredResultSet;
+struct ResultSet;
 class LoginWindow;
 class MainToolBar;
 class RecordViews;
 class SearchPage;
 class SerialControl;
-class TDataModule4;
+class DataStore;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
 // delegate to the subsystems; the window itself holds no logic of its own.
@@ -39,18 +39,18 @@ public:
     ~MainWindow() override;
 
     // Start-up creates the data store, the login and the about box after this window.
-    void attach(TDataModule4 *store, QDialog *settings, LoginWindow *login, AboutBox *about);
+    void attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about);
 
-    MainToolBar *toolBar() const { return ToolBar1; }
+    MainToolBar *toolBar() const { return m_toolBar; }
     SearchPage *searchPage() const { return m_searchPage; }
-    QTabWidget *pages() const { return PageControl1; }
+    QTabWidget *pages() const { return m_pages; }
 
     // The first showing: hide the working pages, set the date pickers, log in, search.
-    void FormShow();
+    void startSession(); // FormShow
 
     RecordViews *recordViews() const { return m_records; }
 
-    void Button1Click();     // search
+    void searchCaseRecords(); // Button1Click: search
     void ToolButton2Click(); // 新建病历
     void ToolButton3Click(); // 保存
     void ToolButton4Click(); // 删除 the case record
@@ -83,28 +83,28 @@ private:
     QWidget *createPages();
     void connectCommands();
     void createImport();
-    void showResultSet(const StoredResultSet &resultSet);
+    void showResultSet(const ResultSet &resultSet);
     void createSerialLink();
     QString currentCaseRecordNo() const;
 
     DataFolder m_folder;
-    TDataModule4 *m_store = nullptr;
-    QDialog *Form1 = nullptr;      // settings dialog
-    LoginWindow *Form5 = nullptr;  // login window
-    AboutBox *Form6 = nullptr;     // about box
+    DataStore *m_store = nullptr;
+    QDialog *m_settingsDialog = nullptr; // Form1: settings dialog
+    LoginWindow *m_loginWindow = nullptr; // Form5: login window
+    AboutBox *m_aboutBox = nullptr; // Form6: about box
     bool m_shown = false;
 
-    MainToolBar *ToolBar1 = nullptr;
+    MainToolBar *m_toolBar = nullptr; // ToolBar1
     RecordViews *m_records = nullptr; // the patient panel, the lists and the search page
-    QWidget *Panel5 = nullptr;     // left panel: result sets, result edit boxes, result items
-    ChartColumn *Panel2 = nullptr; // chart column
+    QWidget *m_resultsPanel = nullptr; // Panel5: result-set list, result edit boxes, result items
+    ChartColumn *m_chartColumn = nullptr; // Panel2
     std::unique_ptr<HistogramActions> m_histograms;
-    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *m_pages = nullptr; // PageControl1
     SearchPage *m_searchPage = nullptr;
     std::unique_ptr<SqlResultStore> m_resultStore;
     std::unique_ptr<StagedImport> m_import;
     std::unique_ptr<ImportDriver> m_importDriver;
-    std::unique_ptr<Comm1> m_link; // the serial component, Comm1
+    std::unique_ptr<SerialLink> m_link; // Comm1
     std::unique_ptr<SerialControl> m_serialControl;
     QLabel *m_linkState = nullptr; // the link's state in the status bar
 };

@@ -1,7 +1,7 @@
 #include "ui/reportcommand.h"
 
 #include "histogram/ui/chartcolumn.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "report/ui/reportpreview.h"
 #include "reportinputs.h"
 #include "ui/guard.h"
@@ -10,7 +10,7 @@
 
 namespace cbc {
 
-std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
+std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, DataStore &store,
                                                     const DataFolder &folder)
 {
     ensureChartPictureFolder(folder);

@@ -9,13 +9,13 @@ namespace cbc {
 class ChartColumn;
 class DataFolder;
 class ReportPreview;
-class TDataModule4;
+class DataStore;
 
 // The print preview command: the three chart pictures first (p1 PLT, p2 RBC, p3 WBC), then the
 // template, then the preview of the current case record and the result items the grid shows. A notice
 // about a missing template is shown before the preview. Throws cbc::Error, and opens nothing, when a
 // picture cannot be written or the report cannot be prepared.
-std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, TDataModule4 &store,
+std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn &charts, DataStore &store,
                                                     const DataFolder &folder);
 
 // Opens the prepared preview modally, maximized at 100 %.

@@ -13,48 +13,48 @@ namespace cbc {
 
 ChartColumn::ChartColumn(QWidget *parent)
     : QWidget(parent)
-    , Chart1(new HistogramChartView(Histogram::Plt, this))
-    , Chart2(new HistogramChartView(Histogram::Rbc, this))
-    , Chart3(new HistogramChartView(Histogram::Wbc, this))
+    , m_pltChart(new HistogramChartView(Histogram::Plt, this))
+    , m_rbcChart(new HistogramChartView(Histogram::Rbc, this))
+    , m_wbcChart(new HistogramChartView(Histogram::Wbc, this))
 {
     setObjectName(u"Panel2"_s);
-    Chart1->setObjectName(u"Chart1"_s);
-    Chart2->setObjectName(u"Chart2"_s);
-    Chart3->setObjectName(u"Chart3"_s);
+    m_pltChart->setObjectName(u"Chart1"_s);
+    m_rbcChart->setObjectName(u"Chart2"_s);
+    m_wbcChart->setObjectName(u"Chart3"_s);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(Qt::white));
     setPalette(p);
-    FormResize();
+    fitChartsToColumn();
 }
 
 HistogramChartView *ChartColumn::chartView(Histogram histogram) const
 {
     switch (histogram) {
-    case Histogram::Plt: return Chart1;
-    case Histogram::Rbc: return Chart2;
+    case Histogram::Plt: return m_pltChart;
+    case Histogram::Rbc: return m_rbcChart;
     case Histogram::Wbc: break;
     }
-    return Chart3;
+    return m_wbcChart;
 }
 
 void ChartColumn::setAxisLabels()
 {
-    for (HistogramChartView *chart : {Chart1, Chart2, Chart3})
+    for (HistogramChartView *chart : {m_pltChart, m_rbcChart, m_wbcChart})
         chart->setAxisLabels();
 }
 
 void ChartColumn::clearSeries()
 {
-    for (HistogramChartView *chart : {Chart1, Chart2, Chart3})
+    for (HistogramChartView *chart : {m_pltChart, m_rbcChart, m_wbcChart})
         chart->clearPoints();
 }
 
 void ChartColumn::draw(const HistogramPoints &points)
 {
-    Chart1->setPoints(points.plt);
-    Chart2->setPoints(points.rbc);
-    Chart3->setPoints(points.wbc);
+    m_pltChart->setPoints(points.plt);
+    m_rbcChart->setPoints(points.rbc);
+    m_wbcChart->setPoints(points.wbc);
 }
 
 QImage ChartColumn::chartPicture(Histogram histogram)
@@ -73,20 +73,20 @@ void ChartColumn::saveChartPictures(const DataFolder &folder)
     }
 }
 
-void ChartColumn::FormResize()
+void ChartColumn::fitChartsToColumn()
 {
     const int third = height() / 3;
-    Chart3->setGeometry(0, 0, width(), third);
-    Chart2->setGeometry(0, third, width(), third);
-    Chart1->setGeometry(0, 2 * third, width(), third);
-    for (HistogramChartView *chart : {Chart1, Chart2, Chart3})
+    m_wbcChart->setGeometry(0, 0, width(), third);
+    m_rbcChart->setGeometry(0, third, width(), third);
+    m_pltChart->setGeometry(0, 2 * third, width(), third);
+    for (HistogramChartView *chart : {m_pltChart, m_rbcChart, m_wbcChart})
         chart->fitToSize();
 }
 
 void ChartColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    fitChartsToColumn();
 }
 
 } // namespace cbc

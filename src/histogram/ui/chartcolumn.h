@@ -34,15 +34,15 @@ public:
     void saveChartPictures(const DataFolder &folder);
 
     // Gives each chart a third of the column's height, rounded down, and the column's width.
-    void FormResize();
+    void fitChartsToColumn(); // FormResize
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    HistogramChartView *Chart1; // PLT, bottom
-    HistogramChartView *Chart2; // RBC, middle
-    HistogramChartView *Chart3; // WBC, top
+    HistogramChartView *m_pltChart; // Chart1: PLT, bottom
+    HistogramChartView *m_rbcChart; // Chart2: RBC, middle
+    HistogramChartView *m_wbcChart; // Chart3: WBC, top
 };
 
 } // namespace cbc

@@ -3,7 +3,7 @@
 #include "histogram/histogramfiles.h"
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +18,7 @@ QString currentText(const Dataset &dataset, const QString &field)
 
 } // namespace
 
-HistogramActions::HistogramActions(TDataModule4 &store, ChartColumn &charts, const DataFolder &folder)
+HistogramActions::HistogramActions(DataStore &store, ChartColumn &charts, const DataFolder &folder)
     : m_store(store)
     , m_charts(charts)
     , m_folder(folder)
@@ -27,32 +27,32 @@ HistogramActions::HistogramActions(TDataModule4 &store, ChartColumn &charts, con
 
 HistogramTexts HistogramActions::currentTexts() const
 {
-    const Dataset &rows = m_store.histogramRows();
+    const Dataset &rows = m_store.resultSets();
     return {currentText(rows, u"RBC"_s), currentText(rows, u"PLT"_s), currentText(rows, u"WBC"_s)};
 }
 
 const QList<int> &HistogramActions::decodedValues(Histogram histogram) const
 {
     switch (histogram) {
-    case Histogram::Plt: return Memo16;
-    case Histogram::Rbc: return Memo17;
+    case Histogram::Plt: return m_pltValues;
+    case Histogram::Rbc: return m_rbcValues;
     case Histogram::Wbc: break;
     }
-    return Memo18;
+    return m_wbcValues;
 }
 
-void HistogramActions::huatu()
+void HistogramActions::drawHistograms()
 {
     m_charts.setAxisLabels();
     m_charts.clearSeries();
     decodeAndDraw();
 }
 
-void HistogramActions::Act_up()
+void HistogramActions::reloadAndDrawFirstResultSet()
 {
     m_charts.setAxisLabels();
 
-    Dataset &rows = m_store.histogramRows();
+    Dataset &rows = m_store.resultSets();
     rows.setStatement(u"select * from shuju where hao=:hao"_s);
     rows.setParameter(u"hao"_s, currentText(m_store.caseRecords(), u"no"_s));
     rows.open();
@@ -68,7 +68,7 @@ void HistogramActions::Act_up()
     decodeAndDraw();
 }
 
-void HistogramActions::Button13Click()
+void HistogramActions::saveHistogramTexts()
 {
     writeHistogramFiles(m_folder, currentTexts());
 }
@@ -77,11 +77,11 @@ void HistogramActions::decodeAndDraw()
 {
     const HistogramTexts texts = currentTexts();
     // Each list is replaced only once its text decoded; a bad escape leaves the charts empty.
-    Memo16 = decodeHistogram(texts.plt);
-    Memo17 = decodeHistogram(texts.rbc);
-    Memo18 = decodeHistogram(texts.wbc);
-    m_charts.draw({histogramPoints(Memo16, kPltWbcPointCount), histogramPoints(Memo17),
-                   histogramPoints(Memo18, kPltWbcPointCount)});
+    m_pltValues = decodeHistogram(texts.plt);
+    m_rbcValues = decodeHistogram(texts.rbc);
+    m_wbcValues = decodeHistogram(texts.wbc);
+    m_charts.draw({histogramPoints(m_pltValues, kPltWbcPointCount), histogramPoints(m_rbcValues),
+                   histogramPoints(m_wbcValues, kPltWbcPointCount)});
 }
 
 } // namespace cbc

@@ -1,7 +1,7 @@
 #include "records/ui/recordviews.h"
 
 #include "common/error.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/dayformat.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-RecordViews::RecordViews(TDataModule4 &store, QWidget *parent)
+RecordViews::RecordViews(DataStore &store, QWidget *parent)
     : QObject(parent)
     , m_parent(parent)
     , m_editing(store)
@@ -39,9 +39,9 @@ RecordViews::RecordViews(TDataModule4 &store, QWidget *parent)
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
 }
 
-void RecordViews::createResultLists(TDataModule4 &store, QWidget *parent)
+void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 {
-    resultSetList = new DatasetGrid(store.histogramRows(),
+    resultSetList = new DatasetGrid(store.resultSets(),
                                     {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
                                     parent);
     resultSetList->setObjectName(u"DBGrid1"_s);

@@ -14,7 +14,7 @@ class DatasetGrid;
 class PatientPanel;
 class ResultEditStrip;
 class SearchPage;
-class TDataModule4;
+class DataStore;
 
 // The operator's views of the case records: the search page with the case-record list, the patient
 // panel, the result-set list with its menu, the result edit strip and the result grid, and what a
@@ -24,7 +24,7 @@ class RecordViews : public QObject
     Q_OBJECT
 
 public:
-    RecordViews(TDataModule4 &store, QWidget *parent);
+    RecordViews(DataStore &store, QWidget *parent);
 
     RecordEditing &editing() { return m_editing; }
 
@@ -58,7 +58,7 @@ signals:
     void failed(const QString &text);
 
 private:
-    void createResultLists(TDataModule4 &store, QWidget *parent);
+    void createResultLists(DataStore &store, QWidget *parent);
     void run(const std::function<void()> &command);
 
     QWidget *m_parent;

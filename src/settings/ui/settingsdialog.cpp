@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "link/comports.h"
-#include "records/datamodule.h"
+#include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/fieldbinding.h"
 #include "settings/settingsrules.h"
@@ -55,7 +55,7 @@ void SettingsDialog::connectCommands()
     connect(Button6, &QPushButton::clicked, this, [this] { runCommand([this] { Button6Click(); }); });
 }
 
-void SettingsDialog::bind(TDataModule4 &store)
+void SettingsDialog::bind(DataStore &store)
 {
     m_store = &store;
     installSettingsChecks(store);

@@ -15,7 +15,7 @@ namespace cbc {
 class DatasetGrid;
 class LogoBox;
 class PortListBox;
-class TDataModule4;
+class DataStore;
 
 // The settings dialog: the serial port, the hospital name, the report title, the logo and the
 // analyzer's marker prefix (the settings row), the users and the reference ranges. Every box is bound
@@ -30,7 +30,7 @@ public:
     ~SettingsDialog() override;
 
     // Start-up creates the dialog before the data store; the boxes are bound once the store exists.
-    void bind(TDataModule4 &store);
+    void bind(DataStore &store);
     // Where the port list's names come from; the system's serial ports unless a test says otherwise.
     void setPortLister(PortLister lister) { m_listPorts = std::move(lister); }
 
@@ -71,7 +71,7 @@ private:
     // Runs a command; an error is shown with its own text and the row stays pending.
     void runCommand(const std::function<void()> &command);
 
-    QPointer<TDataModule4> m_store;
+    QPointer<DataStore> m_store;
     PortLister m_listPorts;
     QFrame *Panel1 = nullptr; // serial port
     QFrame *Panel2 = nullptr; // hospital, title, logo, marker prefix

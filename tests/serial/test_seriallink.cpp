@@ -1,5 +1,5 @@
 // The serial link on real ttys: chunking, what is delivered, opening, stopping and a failing device.
-#include "link/comm1.h"
+#include "link/seriallink.h"
 #include "common/error.h"
 #include "pty.h"
 
@@ -17,9 +17,9 @@ struct Received
 {
     QList<QByteArray> chunks;
 
-    explicit Received(cbc::Comm1 &link)
+    explicit Received(cbc::SerialLink &link)
     {
-        QObject::connect(&link, &cbc::Comm1::OnReceiveData, &link,
+        QObject::connect(&link, &cbc::SerialLink::chunkReceived, &link,
                          [this](const QByteArray &chunk) { chunks.append(chunk); });
     }
     QByteArray bytes() const { return chunks.join(); }
@@ -49,15 +49,15 @@ QByteArray pattern(int size, int offset = 0)
     return out;
 }
 
-void startOn(cbc::Comm1 &link, const Pty &pty)
+void startOn(cbc::SerialLink &link, const Pty &pty)
 {
-    link.setCommName(pty.devicePath());
-    link.StartComm();
+    link.setPortName(pty.devicePath());
+    link.open();
 }
 
 } // namespace
 
-class TestComm1 : public QObject
+class TestSerialLink : public QObject
 {
     Q_OBJECT
 
@@ -75,7 +75,7 @@ private slots:
     void deviceFailingWhileOpenEndsTheLink();
 };
 
-void TestComm1::chunking_data()
+void TestSerialLink::chunking_data()
 {
     QTest::addColumn<QList<int>>("bursts");
     QTest::addColumn<int>("pauseMs");
@@ -90,7 +90,7 @@ void TestComm1::chunking_data()
     QTest::newRow("a single byte") << QList<int>{1} << 0 << false << QList<int>{1};
 }
 
-void TestComm1::chunking()
+void TestSerialLink::chunking()
 {
     QFETCH(QList<int>, bursts);
     QFETCH(int, pauseMs);
@@ -99,7 +99,7 @@ void TestComm1::chunking()
 
     Pty pty;
     QVERIFY(pty.isValid());
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     Received received(link);
     startOn(link, pty);
 
@@ -113,12 +113,12 @@ void TestComm1::chunking()
     }
     QVERIFY(received.waitFor(sent.size()));
     QTest::qWait(3 * cbc::SerialReader::kIdleMs); // nothing more may follow
-    link.StopComm();
+    link.close();
     QCOMPARE(received.sizes(), chunks);
     QCOMPARE(received.bytes(), sent);
 }
 
-void TestComm1::deliveredBytes_data()
+void TestSerialLink::deliveredBytes_data()
 {
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QByteArray>("delivered");
@@ -128,14 +128,14 @@ void TestComm1::deliveredBytes_data()
     QTest::newRow("DC1 and DC3 never delivered") << "A\x11" "B\x13" "C\x13\x11" "D"_ba << "ABCD"_ba;
 }
 
-void TestComm1::deliveredBytes()
+void TestSerialLink::deliveredBytes()
 {
     QFETCH(QByteArray, written);
     QFETCH(QByteArray, delivered);
 
     Pty pty;
     QVERIFY(pty.isValid());
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     Received received(link);
     startOn(link, pty);
     QVERIFY(pty.write(written));
@@ -144,11 +144,11 @@ void TestComm1::deliveredBytes()
     QCOMPARE(received.bytes(), delivered);
 }
 
-void TestComm1::bytesOutsideStartAndStopNeverDelivered()
+void TestSerialLink::bytesOutsideStartAndStopNeverDelivered()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     Received received(link);
 
     QVERIFY(pty.write("before the first start"_ba));
@@ -157,24 +157,24 @@ void TestComm1::bytesOutsideStartAndStopNeverDelivered()
     QVERIFY(pty.write("first"_ba));
     QVERIFY(received.waitFor(5));
     QTest::qWait(2 * cbc::SerialReader::kIdleMs);
-    link.StopComm();
+    link.close();
 
     QVERIFY(pty.write("between stop and start"_ba));
     QThread::msleep(50);
-    link.StartComm();
+    link.open();
     QVERIFY(pty.write("second"_ba));
     QVERIFY(received.waitFor(11));
     QTest::qWait(2 * cbc::SerialReader::kIdleMs);
-    link.StopComm();
+    link.close();
 
     QCOMPARE(received.chunks, (QList<QByteArray>{"first"_ba, "second"_ba}));
 }
 
-void TestComm1::chunksReadBeforeStopAreStillDelivered()
+void TestSerialLink::chunksReadBeforeStopAreStillDelivered()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     Received received(link);
     startOn(link, pty);
 
@@ -182,7 +182,7 @@ void TestComm1::chunksReadBeforeStopAreStillDelivered()
     QVERIFY(pty.write(sent));
     // The reader cuts both chunks while this thread does not look at its events.
     QThread::msleep(4 * cbc::SerialReader::kIdleMs);
-    link.StopComm();
+    link.close();
     QVERIFY(!link.isOpen());
     QVERIFY(received.chunks.isEmpty());
 
@@ -191,12 +191,12 @@ void TestComm1::chunksReadBeforeStopAreStillDelivered()
     QCOMPARE(received.bytes(), sent);
 }
 
-void TestComm1::stopWhenNeverOpenedAndStartWhenOpen()
+void TestSerialLink::stopWhenNeverOpenedAndStartWhenOpen()
 {
-    cbc::Comm1 link;
-    QSignalSpy state(&link, &cbc::Comm1::stateChanged);
-    link.StopComm();
-    link.StopComm();
+    cbc::SerialLink link;
+    QSignalSpy state(&link, &cbc::SerialLink::stateChanged);
+    link.close();
+    link.close();
     QVERIFY(!link.isOpen());
     QCOMPARE(state.count(), 0);
 
@@ -206,16 +206,16 @@ void TestComm1::stopWhenNeverOpenedAndStartWhenOpen()
     startOn(link, pty);
     QVERIFY(link.isOpen());
     QCOMPARE(link.openPortName(), pty.devicePath());
-    QVERIFY_THROWS_EXCEPTION(cbc::Error, link.StartComm());
+    QVERIFY_THROWS_EXCEPTION(cbc::Error, link.open());
     QVERIFY(link.isOpen()); // the refused second Start leaves the first one reading
     QVERIFY(pty.write("still reading"_ba));
     QVERIFY(received.waitFor(13));
-    link.StopComm();
+    link.close();
     QVERIFY(link.openPortName().isEmpty());
     QCOMPARE(state.count(), 2);
 }
 
-void TestComm1::startFailures_data()
+void TestSerialLink::startFailures_data()
 {
     QTest::addColumn<QString>("portName");
 
@@ -225,25 +225,25 @@ void TestComm1::startFailures_data()
     QTest::newRow("a device that is not a serial port") << u"/dev/null"_s;
 }
 
-void TestComm1::startFailures()
+void TestSerialLink::startFailures()
 {
     QFETCH(QString, portName);
 
-    cbc::Comm1 link;
-    QSignalSpy state(&link, &cbc::Comm1::stateChanged);
-    link.setCommName(portName);
+    cbc::SerialLink link;
+    QSignalSpy state(&link, &cbc::SerialLink::stateChanged);
+    link.setPortName(portName);
     try {
-        link.StartComm();
+        link.open();
         QFAIL("StartComm opened a port it should have refused");
     } catch (const cbc::Error &e) {
         QVERIFY(!e.text().isEmpty());
     }
     QVERIFY(!link.isOpen());
     QCOMPARE(state.count(), 0);
-    link.StopComm();
+    link.close();
 }
 
-void TestComm1::portHeldByAnotherProgram()
+void TestSerialLink::portHeldByAnotherProgram()
 {
     Pty pty;
     QVERIFY(pty.isValid());
@@ -254,27 +254,27 @@ void TestComm1::portHeldByAnotherProgram()
     QVERIFY(holder.waitForStarted());
     QVERIFY(!pty.read(5000, 1).isEmpty()); // it has the port and is sending
 
-    cbc::Comm1 link;
-    link.setCommName(pty.devicePath());
-    QVERIFY_THROWS_EXCEPTION(cbc::Error, link.StartComm());
+    cbc::SerialLink link;
+    link.setPortName(pty.devicePath());
+    QVERIFY_THROWS_EXCEPTION(cbc::Error, link.open());
     QVERIFY(!link.isOpen());
 
     holder.kill();
     holder.waitForFinished();
-    link.StartComm(); // free again: Start may simply be given once more
+    link.open(); // free again: Start may simply be given once more
     QVERIFY(link.isOpen());
 }
 
-void TestComm1::deviceFailingWhileOpenEndsTheLink()
+void TestSerialLink::deviceFailingWhileOpenEndsTheLink()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    cbc::Comm1 link;
+    cbc::SerialLink link;
     QList<QString> events;
-    connect(&link, &cbc::Comm1::OnReceiveData, this,
+    connect(&link, &cbc::SerialLink::chunkReceived, this,
             [&](const QByteArray &chunk) { events.append(QString::fromLatin1(chunk)); });
-    connect(&link, &cbc::Comm1::deviceFailed, this, [&](const QString &) { events.append(u"failed"_s); });
-    QSignalSpy state(&link, &cbc::Comm1::stateChanged);
+    connect(&link, &cbc::SerialLink::deviceFailed, this, [&](const QString &) { events.append(u"failed"_s); });
+    QSignalSpy state(&link, &cbc::SerialLink::stateChanged);
     startOn(link, pty);
 
     QVERIFY(pty.write("last words"_ba));
@@ -286,9 +286,9 @@ void TestComm1::deviceFailingWhileOpenEndsTheLink()
     QVERIFY(!link.isOpen());
     QCOMPARE(state.count(), 2);
     QCOMPARE(state.last().first().toBool(), false);
-    link.StopComm(); // Stop after the failure is harmless
+    link.close(); // Stop after the failure is harmless
     QCOMPARE(state.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestComm1)
-#include "test_comm1.moc"
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "test_seriallink.moc"

@@ -1,4 +1,4 @@
-#include "link/comm1.h"
+#include "link/seriallink.h"
 
 #include "common/error.h"
 
@@ -13,17 +13,17 @@ namespace {
 constexpr int kStopWaitMs = 10000;
 }
 
-Comm1::Comm1(QObject *parent)
+SerialLink::SerialLink(QObject *parent)
     : QObject(parent)
 {
 }
 
-Comm1::~Comm1()
+SerialLink::~SerialLink()
 {
-    StopComm();
+    close();
 }
 
-void Comm1::StartComm()
+void SerialLink::open()
 {
     if (isOpen())
         throw Error(u"%1：串口已打开"_s.arg(m_openName));
@@ -35,7 +35,7 @@ void Comm1::StartComm()
     connect(thread, &QThread::finished, reader, &QObject::deleteLater);
     // Connected before the port opens, so that no chunk is read without a receiver.
     const quint64 session = ++m_session;
-    connect(reader, &SerialReader::chunkRead, this, &Comm1::OnReceiveData, Qt::QueuedConnection);
+    connect(reader, &SerialReader::chunkRead, this, &SerialLink::chunkReceived, Qt::QueuedConnection);
     connect(reader, &SerialReader::failed, this,
             [this, session](const QString &why) { onReaderFailed(session, why); }, Qt::QueuedConnection);
     thread->start(QThread::TimeCriticalPriority);
@@ -61,7 +61,7 @@ void Comm1::StartComm()
     emit stateChanged(true);
 }
 
-void Comm1::StopComm()
+void SerialLink::close()
 {
     if (!isOpen())
         return;
@@ -71,7 +71,7 @@ void Comm1::StopComm()
     emit stateChanged(false);
 }
 
-void Comm1::endReader()
+void SerialLink::endReader()
 {
     // Chunks the reader emitted are already queued to this thread and stay queued after it ends.
     ++m_session;
@@ -85,7 +85,7 @@ void Comm1::endReader()
     m_reader = nullptr;
 }
 
-void Comm1::onReaderFailed(quint64 session, const QString &reason)
+void SerialLink::onReaderFailed(quint64 session, const QString &reason)
 {
     if (session != m_session || !isOpen())
         return; // from a reader already stopped

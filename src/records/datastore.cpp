@@ -1,4 +1,4 @@
-#include "records/datamodule.h"
+#include "records/datastore.h"
 
 #include "common/error.h"
 #include "records/schema.h"
@@ -20,39 +20,39 @@ QString newConnectionName()
 
 } // namespace
 
-TDataModule4::TDataModule4(const ConnectionSpec &spec, QObject *parent)
+DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     : QObject(parent)
     , m_connectionName(openConnection(spec, newConnectionName(), false))
-    , ADOQuery1(m_connectionName, u"x"_s, u"no"_s, u"select * from x"_s, this)
-    , ADOQuery2(m_connectionName, u"shuju"_s, u"id"_s, u"select * from shuju"_s, this)
-    , ADOQuery3(m_connectionName, u"bl_suju"_s, u"ID"_s, u"select * from bl_suju"_s, this)
-    , ADOQuery4(m_connectionName, u"reportname"_s, u"ID"_s, u"select * from reportname order by \"ID\""_s, this)
-    , ADOQuery5(m_connectionName, u"mima"_s, u"ID"_s, u"select * from  mima"_s, this)
-    , ADO_mb(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
+    , m_caseRecords(m_connectionName, u"x"_s, u"no"_s, u"select * from x"_s, this)
+    , m_resultSets(m_connectionName, u"shuju"_s, u"id"_s, u"select * from shuju"_s, this)
+    , m_resultItems(m_connectionName, u"bl_suju"_s, u"ID"_s, u"select * from bl_suju"_s, this)
+    , m_settings(m_connectionName, u"reportname"_s, u"ID"_s, u"select * from reportname order by \"ID\""_s, this)
+    , m_users(m_connectionName, u"mima"_s, u"ID"_s, u"select * from  mima"_s, this)
+    , m_ranges(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
 {
-    ADOQuery1.setDayFields({u"date"_s});
+    m_caseRecords.setDayFields({u"date"_s});
     try {
         QSqlDatabase db = database();
         if (Schema::version(db) == 0)
             throw Error(u"%1 不是本程序的数据库"_s.arg(spec.describe()));
         Schema::upgrade(db);
-        ADOQuery4.open();
-        ADOQuery5.open();
-        ADO_mb.open();
+        m_settings.open();
+        m_users.open();
+        m_ranges.open();
     } catch (...) {
         closeConnection(m_connectionName);
         throw;
     }
 }
 
-TDataModule4::~TDataModule4()
+DataStore::~DataStore()
 {
-    for (Dataset *dataset : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADO_mb})
+    for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
         dataset->close();
     closeConnection(m_connectionName);
 }
 
-void TDataModule4::createDatabase(const ConnectionSpec &spec)
+void DataStore::createDatabase(const ConnectionSpec &spec)
 {
     if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
         throw Error(u"数据库已存在：%1，不会覆盖"_s.arg(spec.describe()));
@@ -69,16 +69,16 @@ void TDataModule4::createDatabase(const ConnectionSpec &spec)
     closeConnection(name);
 }
 
-QSqlDatabase TDataModule4::database() const
+QSqlDatabase DataStore::database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QString TDataModule4::markerPrefix()
+QString DataStore::markerPrefix()
 {
-    if (!ADOQuery4.isOpen())
-        ADOQuery4.open();
-    const QString prefix = ADOQuery4.text(u"markerprefix"_s);
+    if (!m_settings.isOpen())
+        m_settings.open();
+    const QString prefix = m_settings.text(u"markerprefix"_s);
     return prefix.isEmpty() ? Schema::defaultMarkerPrefix() : prefix;
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "records/connection.h"
+#include "records/dataset.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+
+namespace cbc {
+
+// The data store: one connection and the six datasets every screen works through.
+// Creating it opens the connection, brings the schema up to date and opens the settings, users and
+// ranges datasets; it throws cbc::Error with the database's own text when any of that fails.
+class DataStore : public QObject // TDataModule4
+{
+    Q_OBJECT
+
+public:
+    explicit DataStore(const ConnectionSpec &spec, QObject *parent = nullptr);
+    ~DataStore() override;
+
+    // Creates a new database (schema, the 20 ranges, the settings row). Refuses an existing SQLite file.
+    static void createDatabase(const ConnectionSpec &spec);
+
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_connectionName; }
+
+    Dataset &caseRecords() { return m_caseRecords; }
+    Dataset &resultSets() { return m_resultSets; }
+    Dataset &resultItems() { return m_resultItems; }
+    Dataset &settings() { return m_settings; }
+    Dataset &users() { return m_users; }
+    Dataset &ranges() { return m_ranges; }
+
+    // The analyzer's block marker prefix from the settings row.
+    QString markerPrefix();
+
+private:
+    QString m_connectionName;
+    Dataset m_caseRecords;  // ADOQuery1: case records, table x
+    Dataset m_resultSets;   // ADOQuery2: result sets, table shuju
+    Dataset m_resultItems;  // ADOQuery3: result items, table bl_suju
+    Dataset m_settings;     // ADOQuery4: the settings row, table reportname
+    Dataset m_users;        // ADOQuery5: users, table mima
+    Dataset m_ranges;       // ADO_mb: reference ranges, table mb, in catalogue order
+};
+
+} // namespace cbc
