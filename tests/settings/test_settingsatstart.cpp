@@ -44,13 +44,13 @@ struct Workstation
     // Each waits until the link has settled, so the next command finds Start enabled or not as it should.
     bool start()
     {
-        window.toolBar()->ToolButton1->trigger();
-        return QTest::qWaitFor([this] { return !window.toolBar()->ToolButton1->isEnabled(); });
+        window.toolBar()->startAction->trigger();
+        return QTest::qWaitFor([this] { return !window.toolBar()->startAction->isEnabled(); });
     }
     bool stop()
     {
-        window.toolBar()->ToolButton7->trigger();
-        return QTest::qWaitFor([this] { return window.toolBar()->ToolButton1->isEnabled(); });
+        window.toolBar()->stopAction->trigger();
+        return QTest::qWaitFor([this] { return window.toolBar()->startAction->isEnabled(); });
     }
     QString linkState() const { return window.findChild<QLabel *>(u"linkState"_s)->text(); }
 };
@@ -67,14 +67,14 @@ private slots:
         Pty first;
         Pty second;
         Workstation w;
-        typeInto(w.dialog->DBComboBox1, first.devicePath());
-        QTest::mouseClick(w.dialog->Button1, Qt::LeftButton);
+        typeInto(w.dialog->portBox, first.devicePath());
+        QTest::mouseClick(w.dialog->saveSettingsButton, Qt::LeftButton);
         MessageBoxCatcher boxes;
         QVERIFY(w.start());
         QVERIFY(w.linkState().contains(first.devicePath()));
 
-        typeInto(w.dialog->DBComboBox1, second.devicePath());
-        QTest::mouseClick(w.dialog->Button1, Qt::LeftButton);
+        typeInto(w.dialog->portBox, second.devicePath());
+        QTest::mouseClick(w.dialog->saveSettingsButton, Qt::LeftButton);
         QVERIFY(w.linkState().contains(first.devicePath())); // the open port stays until Stop
         QVERIFY(w.stop());
         QVERIFY(w.start());
@@ -95,13 +95,13 @@ private slots:
         QVERIFY(w.stop());
 
         // Start walked the ranges to their last row; the operator picks WBC in the list.
-        cbc::DatasetGrid *list = w.dialog->DBGrid2;
+        cbc::DatasetGrid *list = w.dialog->rangeList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        QCOMPARE(w.dialog->DBLabeledEdit6->text(), u"4.0"_s);
-        QTest::mouseClick(w.dialog->Button5, Qt::LeftButton);
-        typeInto(w.dialog->DBLabeledEdit6, u"3.5"_s);
-        typeInto(w.dialog->DBLabeledEdit7, u"9.5"_s);
-        QTest::mouseClick(w.dialog->Button6, Qt::LeftButton);
+        QCOMPARE(w.dialog->lowerBoundEdit->text(), u"4.0"_s);
+        QTest::mouseClick(w.dialog->editRangeButton, Qt::LeftButton);
+        typeInto(w.dialog->lowerBoundEdit, u"3.5"_s);
+        typeInto(w.dialog->upperBoundEdit, u"9.5"_s);
+        QTest::mouseClick(w.dialog->saveRangeButton, Qt::LeftButton);
         QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s);
         QCOMPARE(w.window.import().bounds().upper(0), u"10.0"_s);
 

@@ -46,13 +46,13 @@ SettingsDialog::~SettingsDialog()
 
 void SettingsDialog::connectCommands()
 {
-    connect(DBComboBox1, &PortListBox::aboutToDropDown, this, [this] { DBComboBox1DropDown(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runCommand([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { runCommand([this] { Button3Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { runCommand([this] { Button4Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { runCommand([this] { Button5Click(); }); });
-    connect(Button6, &QPushButton::clicked, this, [this] { runCommand([this] { Button6Click(); }); });
+    connect(portBox, &PortListBox::aboutToDropDown, this, [this] { refreshPortList(); });
+    connect(saveSettingsButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveSettingsRow(); }); });
+    connect(addUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { addUser(); }); });
+    connect(saveUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveUser(); }); });
+    connect(deleteUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { deleteUser(); }); });
+    connect(editRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { editRange(); }); });
+    connect(saveRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveRange(); }); });
 }
 
 void SettingsDialog::bind(DataStore &store)
@@ -62,33 +62,33 @@ void SettingsDialog::bind(DataStore &store)
     store.ranges().setBeforePost([this] { warnAboutNonNumericBounds(); });
 
     Dataset &settings = store.settings();
-    new FieldBinding(settings, u"coma1"_s, DBComboBox1);
-    new FieldBinding(settings, u"hospital"_s, DBLabeledEdit1);
-    new FieldBinding(settings, u"reportname"_s, DBLabeledEdit2);
+    new FieldBinding(settings, u"coma1"_s, portBox);
+    new FieldBinding(settings, u"hospital"_s, hospitalEdit);
+    new FieldBinding(settings, u"reportname"_s, reportTitleEdit);
     new FieldBinding(settings, u"markerprefix"_s, markerPrefixEdit);
-    DBImage1->bind(settings, u"icon"_s);
+    logoBox->bind(settings, u"icon"_s);
 
     Dataset &users = store.users();
-    new FieldBinding(users, u"姓名"_s, DBLabeledEdit3);
-    new PasswordBinding(users, u"密码"_s, DBLabeledEdit4);
-    new FieldBinding(users, u"权限"_s, DBLabeledEdit5);
+    new FieldBinding(users, u"姓名"_s, userNameEdit);
+    new PasswordBinding(users, u"密码"_s, passwordEdit);
+    new FieldBinding(users, u"权限"_s, rightsEdit);
     // The password column is never given to the list, not even hidden.
-    DBGrid1 = new DatasetGrid(users, {{u"ID"_s, u"ID"_s, 60}, {u"姓名"_s, u"姓名"_s, 89}, {u"权限"_s, u"权限"_s, 89}, {u"gonghao"_s, u"gonghao"_s}},
-                              Panel3);
-    DBGrid1->setObjectName(u"DBGrid1"_s);
-    DBGrid1->setGeometry(359, 8, 289, 201);
-    DBGrid1->setColumnHidden(3, true);
-    DBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    userList = new DatasetGrid(users, {{u"ID"_s, u"ID"_s, 60}, {u"姓名"_s, u"姓名"_s, 89}, {u"权限"_s, u"权限"_s, 89}, {u"gonghao"_s, u"gonghao"_s}},
+                              m_userPanel);
+    userList->setObjectName(u"DBGrid1"_s);
+    userList->setGeometry(359, 8, 289, 201);
+    userList->setColumnHidden(3, true);
+    userList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     Dataset &ranges = store.ranges();
-    new FieldBinding(ranges, u"vv"_s, DBLabeledEdit6);
-    new FieldBinding(ranges, u"max"_s, DBLabeledEdit7);
-    DBGrid2 = new DatasetGrid(ranges, {{u"bioati"_s, u"bioati"_s, 110}, {u"最小值"_s, u"vv"_s, 110}, {u"最大值"_s, u"max"_s}},
-                              Panel4);
-    DBGrid2->setObjectName(u"DBGrid2"_s);
-    DBGrid2->setGeometry(1, 160, 343, 447);
-    DBGrid2->horizontalHeader()->setStretchLastSection(true);
-    DBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new FieldBinding(ranges, u"vv"_s, lowerBoundEdit);
+    new FieldBinding(ranges, u"max"_s, upperBoundEdit);
+    rangeList = new DatasetGrid(ranges, {{u"bioati"_s, u"bioati"_s, 110}, {u"最小值"_s, u"vv"_s, 110}, {u"最大值"_s, u"max"_s}},
+                              m_rangePanel);
+    rangeList->setObjectName(u"DBGrid2"_s);
+    rangeList->setGeometry(1, 160, 343, 447);
+    rangeList->horizontalHeader()->setStretchLastSection(true);
+    rangeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void SettingsDialog::runCommand(const std::function<void()> &command)
@@ -102,35 +102,35 @@ void SettingsDialog::runCommand(const std::function<void()> &command)
     }
 }
 
-void SettingsDialog::DBComboBox1DropDown()
+void SettingsDialog::refreshPortList()
 {
-    const PortListRefill refill = refillPortList(DBComboBox1->entries(), m_listPorts);
-    DBComboBox1->setEntries(refill.entries);
+    const PortListRefill refill = refillPortList(portBox->entries(), m_listPorts);
+    portBox->setEntries(refill.entries);
     if (!refill.error.isEmpty())
         QMessageBox::warning(this, QApplication::applicationDisplayName(), refill.error);
 }
 
-void SettingsDialog::Button1Click()
+void SettingsDialog::saveSettingsRow()
 {
     Dataset &settings = m_store->settings();
     settings.edit();
     settings.post();
 }
 
-void SettingsDialog::Button2Click()
+void SettingsDialog::addUser()
 {
     m_store->users().insert();
-    DBLabeledEdit3->setFocus();
+    userNameEdit->setFocus();
 }
 
-void SettingsDialog::Button3Click()
+void SettingsDialog::saveUser()
 {
     Dataset &users = m_store->users();
     users.edit();
     users.post();
 }
 
-void SettingsDialog::Button4Click()
+void SettingsDialog::deleteUser()
 {
     const auto answer = QMessageBox::information(this, QApplication::applicationDisplayName(), u"你真的想删除当前姓名吗?"_s,
                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -138,12 +138,12 @@ void SettingsDialog::Button4Click()
         deleteCurrentUser(*m_store);
 }
 
-void SettingsDialog::Button5Click()
+void SettingsDialog::editRange()
 {
     m_store->ranges().edit();
 }
 
-void SettingsDialog::Button6Click()
+void SettingsDialog::saveRange()
 {
     Dataset &ranges = m_store->ranges();
     ranges.edit();

@@ -34,32 +34,32 @@ public:
     // Where the port list's names come from; the system's serial ports unless a test says otherwise.
     void setPortLister(PortLister lister) { m_listPorts = std::move(lister); }
 
-    void DBComboBox1DropDown(); // refill the port list
-    void Button1Click();        // 保存 of the hospital panel: the settings row
-    void Button2Click();        // 增加: a new user
-    void Button3Click();        // 保存 of the user panel
-    void Button4Click();        // 删除: ask, then delete the current user
-    void Button5Click();        // 编辑 the current range
-    void Button6Click();        // 保存 of the range panel
+    void refreshPortList(); // DBComboBox1DropDown: refill the port list
+    void saveSettingsRow(); // Button1Click: 保存 of the hospital panel
+    void addUser();         // Button2Click: 增加
+    void saveUser();        // Button3Click: 保存 of the user panel
+    void deleteUser();      // Button4Click: 删除, ask first
+    void editRange();       // Button5Click: 编辑
+    void saveRange();       // Button6Click: 保存 of the range panel
 
-    PortListBox *DBComboBox1 = nullptr;     // port, coma1
-    QLineEdit *DBLabeledEdit1 = nullptr;    // 医院名称, hospital
-    QLineEdit *DBLabeledEdit2 = nullptr;    // 报告标题, reportname
-    QLineEdit *markerPrefixEdit = nullptr;  // the analyzer's block marker prefix, markerprefix
-    LogoBox *DBImage1 = nullptr;            // LOGO, icon
-    QPushButton *Button1 = nullptr;         // 保存 the settings row
-    QLineEdit *DBLabeledEdit3 = nullptr;    // 姓名
-    QLineEdit *DBLabeledEdit4 = nullptr;    // 密码, never showing what is stored
-    QLineEdit *DBLabeledEdit5 = nullptr;    // 权限
-    DatasetGrid *DBGrid1 = nullptr;         // the users
-    QPushButton *Button2 = nullptr;         // 增加
-    QPushButton *Button3 = nullptr;         // 保存 the user
-    QPushButton *Button4 = nullptr;         // 删除
-    QPushButton *Button5 = nullptr;         // 编辑
-    QPushButton *Button6 = nullptr;         // 保存 the range
-    QLineEdit *DBLabeledEdit6 = nullptr;    // 最小值, vv
-    QLineEdit *DBLabeledEdit7 = nullptr;    // 最大值, max
-    DatasetGrid *DBGrid2 = nullptr;         // the ranges
+    PortListBox *portBox = nullptr;            // DBComboBox1: 串口, coma1
+    QLineEdit *hospitalEdit = nullptr;         // DBLabeledEdit1: 医院名称, hospital
+    QLineEdit *reportTitleEdit = nullptr;      // DBLabeledEdit2: 报告标题, reportname
+    QLineEdit *markerPrefixEdit = nullptr;     // the analyzer's block marker prefix, markerprefix
+    LogoBox *logoBox = nullptr;                // DBImage1: LOGO, icon
+    QPushButton *saveSettingsButton = nullptr; // Button1: 保存
+    QLineEdit *userNameEdit = nullptr;         // DBLabeledEdit3: 姓名
+    QLineEdit *passwordEdit = nullptr;         // DBLabeledEdit4: 密码, never showing what is stored
+    QLineEdit *rightsEdit = nullptr;           // DBLabeledEdit5: 权限
+    DatasetGrid *userList = nullptr;           // DBGrid1: the users
+    QPushButton *addUserButton = nullptr;      // Button2: 增加
+    QPushButton *saveUserButton = nullptr;     // Button3: 保存
+    QPushButton *deleteUserButton = nullptr;   // Button4: 删除
+    QPushButton *editRangeButton = nullptr;    // Button5: 编辑
+    QPushButton *saveRangeButton = nullptr;    // Button6: 保存
+    QLineEdit *lowerBoundEdit = nullptr;       // DBLabeledEdit6: 最小值, vv
+    QLineEdit *upperBoundEdit = nullptr;       // DBLabeledEdit7: 最大值, max
+    DatasetGrid *rangeList = nullptr;          // DBGrid2: the ranges
 
 private:
     void buildPortPanel();
@@ -73,10 +73,10 @@ private:
 
     QPointer<DataStore> m_store;
     PortLister m_listPorts;
-    QFrame *Panel1 = nullptr; // serial port
-    QFrame *Panel2 = nullptr; // hospital, title, logo, marker prefix
-    QFrame *Panel3 = nullptr; // users
-    QFrame *Panel4 = nullptr; // ranges
+    QFrame *m_portPanel = nullptr;     // Panel1
+    QFrame *m_hospitalPanel = nullptr; // Panel2: hospital, title, logo, marker prefix
+    QFrame *m_userPanel = nullptr;     // Panel3
+    QFrame *m_rangePanel = nullptr;    // Panel4
 };
 
 } // namespace cbc

@@ -59,52 +59,52 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 
 void SettingsDialog::buildPortPanel()
 {
-    Panel1 = panel(this, u"Panel1"_s, {8, 16, 209, 73});
-    label(Panel1, u"串口"_s, 40, 32);
-    DBComboBox1 = new PortListBox(Panel1);
-    DBComboBox1->setObjectName(u"DBComboBox1"_s);
-    DBComboBox1->setEditable(true);
-    DBComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    m_portPanel = panel(this, u"Panel1"_s, {8, 16, 209, 73});
+    label(m_portPanel, u"串口"_s, 40, 32);
+    portBox = new PortListBox(m_portPanel);
+    portBox->setObjectName(u"DBComboBox1"_s);
+    portBox->setEditable(true);
+    portBox->setInsertPolicy(QComboBox::NoInsert);
     // Wider than a COM name needs, so a device path such as /dev/ttyUSB0 shows whole.
-    DBComboBox1->setGeometry(72, 29, 125, kEditHeight);
+    portBox->setGeometry(72, 29, 125, kEditHeight);
 }
 
 void SettingsDialog::buildHospitalPanel()
 {
-    Panel2 = panel(this, u"Panel2"_s, {8, 87, 665, 226});
-    DBLabeledEdit1 = labeledEdit(Panel2, u"DBLabeledEdit1"_s, u"医院名称"_s, {56, 40, 385, kEditHeight});
-    DBLabeledEdit2 = labeledEdit(Panel2, u"DBLabeledEdit2"_s, u"报告标题"_s, {56, 104, 385, kEditHeight});
-    label(Panel2, u"LOGO  "_s, 464, 16);
-    DBImage1 = new LogoBox(Panel2);
-    DBImage1->setObjectName(u"DBImage1"_s);
-    DBImage1->setGeometry(480, 37, 177, 140);
-    DBImage1->setToolTip(u"Ctrl+V 粘贴图片，Ctrl+C 复制，Ctrl+X 剪切，Esc 撤销未保存的更改"_s);
-    Button1 = button(Panel2, u"Button1"_s, u"保存"_s, {160, 149, 113, 36});
+    m_hospitalPanel = panel(this, u"Panel2"_s, {8, 87, 665, 226});
+    hospitalEdit = labeledEdit(m_hospitalPanel, u"DBLabeledEdit1"_s, u"医院名称"_s, {56, 40, 385, kEditHeight});
+    reportTitleEdit = labeledEdit(m_hospitalPanel, u"DBLabeledEdit2"_s, u"报告标题"_s, {56, 104, 385, kEditHeight});
+    label(m_hospitalPanel, u"LOGO  "_s, 464, 16);
+    logoBox = new LogoBox(m_hospitalPanel);
+    logoBox->setObjectName(u"DBImage1"_s);
+    logoBox->setGeometry(480, 37, 177, 140);
+    logoBox->setToolTip(u"Ctrl+V 粘贴图片，Ctrl+C 复制，Ctrl+X 剪切，Esc 撤销未保存的更改"_s);
+    saveSettingsButton = button(m_hospitalPanel, u"Button1"_s, u"保存"_s, {160, 149, 113, 36});
     // Read at the next Start, like the port; saved with the rest of the row by the button beside it.
-    markerPrefixEdit = labeledEdit(Panel2, u"markerPrefixEdit"_s, u"仪器标记前缀"_s, {296, 156, 145, kEditHeight});
+    markerPrefixEdit = labeledEdit(m_hospitalPanel, u"markerPrefixEdit"_s, u"仪器标记前缀"_s, {296, 156, 145, kEditHeight});
     markerPrefixEdit->setMaxLength(64);
     markerPrefixEdit->setToolTip(u"分析仪数据块标记的前缀，正好 %1 个字符，下次“STart”时生效"_s.arg(kMarkerPrefixLength));
 }
 
 void SettingsDialog::buildUserPanel()
 {
-    Panel3 = panel(this, u"Panel3"_s, {8, 319, 665, 225});
-    label(Panel3, u"密码设置："_s, 24, 16);
-    DBLabeledEdit3 = labeledEdit(Panel3, u"DBLabeledEdit3"_s, u"姓名"_s, {56, 60, 121, kEditHeight});
-    DBLabeledEdit4 = labeledEdit(Panel3, u"DBLabeledEdit4"_s, u"密码"_s, {56, 112, 114, kEditHeight});
-    DBLabeledEdit5 = labeledEdit(Panel3, u"DBLabeledEdit5"_s, u"权限"_s, {216, 64, 121, kEditHeight});
-    Button2 = button(Panel3, u"Button2"_s, u"增加"_s, {48, 160, 75, 41});
-    Button3 = button(Panel3, u"Button3"_s, u"保存"_s, {144, 160, 75, 41});
-    Button4 = button(Panel3, u"Button4"_s, u"删除"_s, {240, 160, 75, 41});
+    m_userPanel = panel(this, u"Panel3"_s, {8, 319, 665, 225});
+    label(m_userPanel, u"密码设置："_s, 24, 16);
+    userNameEdit = labeledEdit(m_userPanel, u"DBLabeledEdit3"_s, u"姓名"_s, {56, 60, 121, kEditHeight});
+    passwordEdit = labeledEdit(m_userPanel, u"DBLabeledEdit4"_s, u"密码"_s, {56, 112, 114, kEditHeight});
+    rightsEdit = labeledEdit(m_userPanel, u"DBLabeledEdit5"_s, u"权限"_s, {216, 64, 121, kEditHeight});
+    addUserButton = button(m_userPanel, u"Button2"_s, u"增加"_s, {48, 160, 75, 41});
+    saveUserButton = button(m_userPanel, u"Button3"_s, u"保存"_s, {144, 160, 75, 41});
+    deleteUserButton = button(m_userPanel, u"Button4"_s, u"删除"_s, {240, 160, 75, 41});
 }
 
 void SettingsDialog::buildRangePanel()
 {
-    Panel4 = panel(this, u"Panel4"_s, {width() - 345, 0, 345, height()});
-    Button5 = button(Panel4, u"Button5"_s, u"编辑"_s, {40, 56, 75, 25});
-    Button6 = button(Panel4, u"Button6"_s, u"保存"_s, {169, 56, 75, 25});
-    DBLabeledEdit6 = labeledEdit(Panel4, u"DBLabeledEdit6"_s, u"最小值"_s, {40, 112, 81, kEditHeight});
-    DBLabeledEdit7 = labeledEdit(Panel4, u"DBLabeledEdit7"_s, u"最大值"_s, {167, 112, 82, kEditHeight});
+    m_rangePanel = panel(this, u"Panel4"_s, {width() - 345, 0, 345, height()});
+    editRangeButton = button(m_rangePanel, u"Button5"_s, u"编辑"_s, {40, 56, 75, 25});
+    saveRangeButton = button(m_rangePanel, u"Button6"_s, u"保存"_s, {169, 56, 75, 25});
+    lowerBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit6"_s, u"最小值"_s, {40, 112, 81, kEditHeight});
+    upperBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit7"_s, u"最大值"_s, {167, 112, 82, kEditHeight});
 }
 
 } // namespace cbc
