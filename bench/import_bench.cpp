@@ -1,10 +1,11 @@
 // The staged import's cost: the five stages on one transmission, and the replay of 1,000.
 
 #include "analyzer/stagedimport.h"
+#include "app/station/importstation.h"
+#include "common/error.h"
 #include "common/markerprefix.h"
 #include "link/replay.h"
-#include "records/sqlexec.h"
-#include "records/sqlresultstore.h"
+#include "storerows.h"
 #include "tempstore.h"
 
 #include <QCoreApplication>
@@ -39,23 +40,28 @@ private:
     qint64 m_id = 0;
 };
 
-struct SqlStore
+// The import station over a temporary SQLite database with one case record.
+struct SqliteStation
 {
     TempStore t;
-    cbc::SqlResultStore store{*t.store};
-    SqlStore() { cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('bench')"_s); }
+    cbc::ImportStation station{*t.store, QString(), [] { return u"1"_s; }};
+    SqliteStation()
+    {
+        testsupport::addCaseRecord(*t.store, u"bench"_s);
+        station.prepare();
+    }
 };
 
-void runFiveStages(benchmark::State &state, cbc::ResultStore &store)
+void runFiveStages(benchmark::State &state, cbc::StagedImport &import)
 {
     const QByteArray bytes = fixture();
-    cbc::StagedImport import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
-    import.loadBounds();
     for (auto _ : state) {
         import.receive(bytes);
-        for (int stage = 0; stage <= 4; ++stage) {
-            if (!import.runStage(stage))
-                state.SkipWithError("import failed");
+        try {
+            for (int stage = 0; stage <= 4; ++stage)
+                import.runStage(stage);
+        } catch (const cbc::Error &) {
+            state.SkipWithError("import failed");
         }
         import.publish();
     }
@@ -65,14 +71,16 @@ void runFiveStages(benchmark::State &state, cbc::ResultStore &store)
 void BM_FiveStages_WithoutDatabase(benchmark::State &state)
 {
     NullStore store;
-    runFiveStages(state, store);
+    cbc::StagedImport import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
+    import.loadBounds();
+    runFiveStages(state, import);
 }
 BENCHMARK(BM_FiveStages_WithoutDatabase)->Unit(benchmark::kMicrosecond);
 
 void BM_FiveStages_Sqlite(benchmark::State &state)
 {
-    SqlStore sql;
-    runFiveStages(state, sql.store);
+    SqliteStation sqlite;
+    runFiveStages(state, sqlite.station.import());
 }
 BENCHMARK(BM_FiveStages_Sqlite)->Unit(benchmark::kMicrosecond);
 
@@ -80,11 +88,9 @@ BENCHMARK(BM_FiveStages_Sqlite)->Unit(benchmark::kMicrosecond);
 void BM_Replay1000(benchmark::State &state)
 {
     const QByteArray bytes = fixture();
-    SqlStore sql;
+    SqliteStation sqlite;
     for (auto _ : state) {
-        cbc::StagedImport import(cbc::ImportSetup{&sql.store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
-        import.loadBounds();
-        cbc::Replay replay(import);
+        cbc::Replay replay(sqlite.station.import());
         for (int i = 0; i < 1000; ++i)
             replay.feed(bytes);
         if (replay.storedResultSets() != 1000)

@@ -4,10 +4,10 @@
 #include "analyzer/catalogue.h"
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
-#include "provisioning.h"
+#include "app/provisioning.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 #include "samplehistograms.h"
 #include "tempstore.h"
 
@@ -57,8 +57,7 @@ struct ReportRig
     void writePdf()
     {
         const cbc::ReportSource report(cbc::loadReportTemplate(folder).layout,
-                                       cbc::collectReportData(t.store->caseRecords(), t.store->settings(),
-                                                              t.store->resultItems(), folder));
+                                       cbc::collectReportData(*t.store, folder));
         cbc::exportPdf(report, t.dir.filePath(QStringLiteral("report.pdf")));
     }
 };

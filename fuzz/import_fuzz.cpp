@@ -8,10 +8,10 @@
 #include "analyzer/catalogue.h"
 #include "analyzer/stagedimport.h"
 #include "analyzer/transmission.h"
+#include "app/station/importstation.h"
 #include "common/markerprefix.h"
 #include "link/replay.h"
 #include "records/sqlexec.h"
-#include "records/sqlresultstore.h"
 #include "tempstore.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TempStore *tempStore = nullptr;
-cbc::SqlResultStore *resultStore = nullptr;
 QString capturesDir;
 const QString prefix = QString::fromLatin1(cbc::kDefaultMarkerPrefix);
 
@@ -92,7 +91,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QCoreApplication app(*argc, *argv);
     tempStore = new TempStore;
     cbc::execSql(tempStore->store->database(), u"PRAGMA synchronous = OFF"_s);
-    resultStore = new cbc::SqlResultStore(*tempStore->store);
     capturesDir = tempStore->dir.path() + u"/captures"_s;
     cbc::execSql(tempStore->store->database(), u"INSERT INTO x (name) VALUES ('fuzz')"_s);
     return 0;
@@ -114,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cbc::execSql(tempStore->store->database(), u"DELETE FROM bl_suju"_s);
     QDir(capturesDir).removeRecursively();
 
-    cbc::StagedImport import(cbc::ImportSetup{resultStore, prefix, capturesDir, [] { return u"1"_s; }});
-    import.loadBounds();
+    cbc::ImportStation station(*tempStore->store, capturesDir, [] { return u"1"_s; });
+    station.prepare();
+    cbc::StagedImport &import = station.import();
     QList<cbc::ResultSet> stored;
     QObject::connect(&import, &cbc::StagedImport::resultSetStored,
                      [&stored](const cbc::ResultSet &set) { stored << set; });

@@ -161,16 +161,16 @@ void StagedImport::restart()
     endFailedImport(u"导入完成前收到了新的传输"_s, qMin(m_cut->end, m_triggerAt), false);
 }
 
-bool StagedImport::runStage(int stage)
+void StagedImport::runStage(int stage)
 {
     try {
         if (stage == 0) {
             cutTransmission();
-            return true;
+            return;
         }
         // Stages 1 to 4 work only on a transmission that stage 0 took up.
         if (!m_resultSet)
-            return true;
+            return;
         switch (stage) {
         case 1: removeBlankPltLines(); break;
         case 2: removeBlankWbcLines(); break;
@@ -178,10 +178,9 @@ bool StagedImport::runStage(int stage)
         case 4: storeResultSet(); break;
         default: break;
         }
-        return true;
     } catch (const Error &error) {
         endFailedImport(error.text(), m_cut ? m_cut->end : m_received.size(), true);
-        return false;
+        throw;
     }
 }
 

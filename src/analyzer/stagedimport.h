@@ -60,13 +60,14 @@ public:
     // text saved as a capture), and the next stage 0 starts afresh.
     void restart();
 
-    // Runs stage 0 to 4. False when the import failed and has ended.
-    bool runStage(int stage);
+    // Runs stage 0 to 4. When the transmission cannot be imported the import ends (the operator is told
+    // through importFailed) and the stage's cbc::Error passes on.
+    void runStage(int stage);
     // Emits what the last calls held back.
     void publish();
 
-    // The stages. Each throws cbc::Error when the transmission cannot be imported; runStage() turns
-    // that into the end of the import.
+    // The stages. Each throws cbc::Error when the transmission cannot be imported; runStage() ends
+    // the import before passing it on.
     void cutTransmission();     // stage 0: blocks, result set, result lines
     void splitPltSection();     // the PLT result section into lines cut at the backslash
     void splitWbcSection();     // the same for the WBC result section

@@ -1,5 +1,6 @@
-#include "provisioning.h"
+#include "app/provisioning.h"
 
+#include "app/station/catalogueranges.h"
 #include "common/error.h"
 #include "records/datastore.h"
 #include "report/templatereader.h"
@@ -23,7 +24,7 @@ void provisionDataFolder(const DataFolder &folder, const ConnectionSpec &spec)
     if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     folder.createFolders();
-    DataStore::createDatabase(spec);
+    DataStore::createDatabase(spec, catalogueRanges());
     installReportTemplate(folder);
 }
 

@@ -1,7 +1,7 @@
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
+#include "records/datastore.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -65,18 +65,22 @@ void ensureChartPictureFolder(const DataFolder &folder)
         throw Error(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(dir)));
 }
 
-ReportData collectReportData(const Dataset &caseRecords, const Dataset &settings, const Dataset &resultItems,
-                             const DataFolder &folder)
+ReportData collectReportData(DataStore &store, const DataFolder &folder)
 {
     ReportData data;
-    data.caseRecord = currentRow(caseRecords);
+    data.caseRecord = currentRow(store.caseRecords());
     if (data.caseRecord.isEmpty())
         throw Error(u"请选择病历"_s);
-    data.settings = currentRow(settings);
-    data.resultItems = allRows(resultItems);
+    data.settings = currentRow(store.settings());
+    data.reportDate = QDate::currentDate();
+    const Dataset &sets = store.resultSets();
+    const bool resultsOfAnotherRecord = sets.isOpen() && !sets.isEmpty()
+                                        && sets.text(u"hao"_s) != data.caseRecord.value(u"no"_s).toString();
+    if (resultsOfAnotherRecord)
+        return data;
+    data.resultItems = allRows(store.resultItems());
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));
-    data.reportDate = QDate::currentDate();
     return data;
 }
 

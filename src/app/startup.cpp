@@ -1,17 +1,17 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "cli/verbsupport.h"
-#include "provisioning.h"
+#include "app/cli/verbsupport.h"
+#include "app/provisioning.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/firststart.h"
+#include "app/ui/guard.h"
+#include "app/ui/loginwindow.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/theme.h"
+#include "app/ui/translations.h"
 #include "settings/ui/settingsdialog.h"
-#include "ui/aboutbox.h"
-#include "ui/firststart.h"
-#include "ui/guard.h"
-#include "ui/loginwindow.h"
-#include "ui/mainwindow.h"
-#include "ui/theme.h"
-#include "ui/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

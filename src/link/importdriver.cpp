@@ -1,5 +1,7 @@
 #include "link/importdriver.h"
 
+#include "common/error.h"
+
 namespace cbc {
 
 ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer, QObject *parent)
@@ -26,8 +28,11 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
 void ImportDriver::tick()
 {
     if (m_stage >= 0 && m_stage <= 4) {
-        if (!m_import.runStage(m_stage)) {
-            m_timer->stop(); // the import has ended; the counter stays on the failed stage
+        try {
+            m_import.runStage(m_stage);
+        } catch (const Error &) {
+            // The import has ended and told the operator; the counter stays on the failed stage.
+            m_timer->stop();
             m_import.publish();
             return;
         }
@@ -35,13 +40,6 @@ void ImportDriver::tick()
         m_timer->stop();
     }
     ++m_stage;
-    m_import.publish();
-}
-
-void ImportDriver::runStage(int stage)
-{
-    if (!m_import.runStage(stage))
-        m_timer->stop();
     m_import.publish();
 }
 

@@ -23,8 +23,6 @@ public:
 
     void receiveChunk(const QByteArray &chunk);
     void tick();
-    // Runs one stage out of turn, as its hidden button would; the counter does not move.
-    void runStage(int stage);
 
     StagedImport &import() { return m_import; }
     int stageCounter() const { return m_stage; }

@@ -36,13 +36,13 @@ SerialControl::SerialControl(SerialLink &link, Sources sources, QObject *parent)
     connect(&m_link, &SerialLink::deviceFailed, this, &SerialControl::onDeviceFailed);
 }
 
-QString SerialControl::start()
+void SerialControl::start()
 {
     if (m_sources.loadBounds)
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        return noCaseRecordMessage();
+        throw Error(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -51,16 +51,18 @@ QString SerialControl::start()
         m_failedPort.clear();
         m_link.open();
     } catch (const Error &e) {
-        m_lastError = e.text();
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        refuse(e.text());
     } catch (const std::exception &e) {
-        m_lastError = QString::fromUtf8(e.what());
-        emit stateTextChanged(stateText());
-        return portErrorMessage();
+        refuse(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
-    return {};
+}
+
+void SerialControl::refuse(const QString &reason)
+{
+    m_lastError = reason;
+    emit stateTextChanged(stateText());
+    throw Error(portErrorMessage());
 }
 
 void SerialControl::stop()

@@ -28,9 +28,10 @@ public:
 
     SerialControl(SerialLink &link, Sources sources, QObject *parent = nullptr);
 
-    // Start: loads the bounds, checks for a current case record and opens the port. Returns what
-    // to tell the operator, or the empty text when the port is open. Errors of loadBounds pass on.
-    QString start();
+    // Start: loads the bounds, checks for a current case record and opens the port. Throws
+    // cbc::Error with what to tell the operator; lastError() then holds the driver's reason. Errors of
+    // loadBounds pass on.
+    void start();
     // Stop: closes the port when it is open. An import in progress goes on.
     void stop();
 
@@ -48,6 +49,7 @@ signals:
     void failureReported(const QString &message);
 
 private:
+    [[noreturn]] void refuse(const QString &reason);
     void onDeviceFailed(const QString &reason);
 
     SerialLink &m_link;

@@ -52,7 +52,7 @@ DataStore::~DataStore()
     closeConnection(m_connectionName);
 }
 
-void DataStore::createDatabase(const ConnectionSpec &spec)
+void DataStore::createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges)
 {
     if (spec.kind == ConnectionSpec::Kind::Sqlite && QFileInfo::exists(spec.sqliteFile))
         throw Error(u"数据库已存在：%1，不会覆盖"_s.arg(spec.describe()));
@@ -61,7 +61,7 @@ void DataStore::createDatabase(const ConnectionSpec &spec)
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (Schema::version(db) != 0)
             throw Error(u"数据库已存在：%1，不会覆盖"_s.arg(spec.describe()));
-        Schema::upgrade(db);
+        Schema::create(db, ranges);
     } catch (...) {
         closeConnection(name);
         throw;
@@ -72,14 +72,6 @@ void DataStore::createDatabase(const ConnectionSpec &spec)
 QSqlDatabase DataStore::database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
-}
-
-QString DataStore::markerPrefix()
-{
-    if (!m_settings.isOpen())
-        m_settings.open();
-    const QString prefix = m_settings.text(u"markerprefix"_s);
-    return prefix.isEmpty() ? Schema::defaultMarkerPrefix() : prefix;
 }
 
 } // namespace cbc

@@ -2,6 +2,7 @@
 
 #include "records/connection.h"
 #include "records/dataset.h"
+#include "records/schema.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -19,8 +20,9 @@ public:
     explicit DataStore(const ConnectionSpec &spec, QObject *parent = nullptr);
     ~DataStore() override;
 
-    // Creates a new database (schema, the 20 ranges, the settings row). Refuses an existing SQLite file.
-    static void createDatabase(const ConnectionSpec &spec);
+    // Creates a new database (schema, the reference ranges, the settings row). Refuses an existing
+    // database.
+    static void createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges);
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_connectionName; }
@@ -31,9 +33,6 @@ public:
     Dataset &settings() { return m_settings; }
     Dataset &users() { return m_users; }
     Dataset &ranges() { return m_ranges; }
-
-    // The analyzer's block marker prefix from the settings row.
-    QString markerPrefix();
 
 private:
     QString m_connectionName;

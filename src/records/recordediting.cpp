@@ -43,12 +43,12 @@ void RecordEditing::search(const CaseSearch &search)
 void RecordEditing::caseRecordClicked()
 {
     listResultSetsOfCurrentCase(m_store);
-    listItemsOfCurrentResultSet(m_store, ItemOrder::Database);
+    listItemsOfCurrentResultSet(m_store);
 }
 
 void RecordEditing::resultSetClicked()
 {
-    listItemsOfCurrentResultSet(m_store, ItemOrder::Stored);
+    listItemsOfCurrentResultSet(m_store);
 }
 
 void RecordEditing::newCaseRecord(const QDate &today)

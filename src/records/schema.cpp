@@ -1,6 +1,5 @@
 #include "records/schema.h"
 
-#include "analyzer/catalogue.h"
 #include "common/error.h"
 #include "common/markerprefix.h"
 #include "records/sqlexec.h"
@@ -105,11 +104,6 @@ void upgradeToVersion1(QSqlDatabase &db)
     for (const QString &statement : statements)
         execSql(db, statement);
 
-    for (const CatalogueEntry &entry : catalogue()) {
-        const auto [lower, upper] = splitRangeText(entry.range);
-        execSql(db, u"INSERT INTO mb (bioati, vv, %1) VALUES (:code, :lower, :upper)"_s.arg(Schema::quote(u"max"_s)),
-                {{u":code"_s, entry.code}, {u":lower"_s, lower}, {u":upper"_s, upper}});
-    }
     execSql(db,
             u"INSERT INTO reportname (hospital, reportname, coma1, markerprefix) "
             "VALUES (:hospital, :title, :port, :prefix)"_s,
@@ -154,6 +148,20 @@ int Schema::version(const QSqlDatabase &db)
     return query.value(0).toInt();
 }
 
+namespace {
+
+void runUpgradeSteps(QSqlDatabase &db, int from)
+{
+    if (from == 0)
+        execSql(db, u"CREATE TABLE cbcdesk_schema (version INTEGER NOT NULL)"_s);
+    for (int v = from; v < Schema::currentVersion(); ++v)
+        upgradeSteps()[size_t(v)](db);
+    execSql(db, u"DELETE FROM cbcdesk_schema"_s);
+    execSql(db, u"INSERT INTO cbcdesk_schema (version) VALUES (:v)"_s, {{u":v"_s, Schema::currentVersion()}});
+}
+
+} // namespace
+
 void Schema::upgrade(QSqlDatabase &db)
 {
     const int from = version(db);
@@ -162,12 +170,17 @@ void Schema::upgrade(QSqlDatabase &db)
     if (from == currentVersion())
         return;
     Transaction transaction(db);
-    if (from == 0)
-        execSql(db, u"CREATE TABLE cbcdesk_schema (version INTEGER NOT NULL)"_s);
-    for (int v = from; v < currentVersion(); ++v)
-        upgradeSteps()[size_t(v)](db);
-    execSql(db, u"DELETE FROM cbcdesk_schema"_s);
-    execSql(db, u"INSERT INTO cbcdesk_schema (version) VALUES (:v)"_s, {{u":v"_s, currentVersion()}});
+    runUpgradeSteps(db, from);
+    transaction.commit();
+}
+
+void Schema::create(QSqlDatabase &db, const QList<RangeRow> &ranges)
+{
+    Transaction transaction(db);
+    runUpgradeSteps(db, 0);
+    for (const RangeRow &range : ranges)
+        execSql(db, u"INSERT INTO mb (bioati, vv, %1) VALUES (:code, :lower, :upper)"_s.arg(quote(u"max"_s)),
+                {{u":code"_s, range.code}, {u":lower"_s, range.lower}, {u":upper"_s, range.upper}});
     transaction.commit();
 }
 

@@ -24,9 +24,9 @@ struct ReportData
 
 // The dataset names templates use.
 namespace ReportDatasets {
-inline constexpr char16_t caseRecord[] = u"frxDBDataset1";
-inline constexpr char16_t settings[] = u"setname";
-inline constexpr char16_t resultItems[] = u"shuju";
+inline constexpr char16_t caseRecord[] = u"frxDBDataset1"; // frxDBDataset1
+inline constexpr char16_t settings[] = u"setname";        // frxDBDataset3
+inline constexpr char16_t resultItems[] = u"shuju";       // frxDBDataset2
 } // namespace ReportDatasets
 
 } // namespace cbc

@@ -1,7 +1,7 @@
 #include "messageboxcatcher.h"
 #include "records/useraccounts.h"
 #include "tempstore.h"
-#include "ui/loginwindow.h"
+#include "app/ui/loginwindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>

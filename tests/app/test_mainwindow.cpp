@@ -2,8 +2,8 @@
 #include "records/ui/datasetgrid.h"
 #include "storerows.h"
 #include "tempstore.h"
-#include "ui/maintoolbar.h"
-#include "ui/mainwindow.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/mainwindow.h"
 #include "records/ui/searchpage.h"
 
 #include <QAction>

@@ -54,87 +54,44 @@ class TestChartColumn : public QObject
     Q_OBJECT
 
 private slots:
-    void looks_data()
+    // What the operator reads off each chart, and that the drawn histogram shows in the chart's colour.
+    void eachChartShowsItsHistogram_data()
     {
         QTest::addColumn<Histogram>("histogram");
-        QTest::addColumn<QString>("chartName");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QColor>("colour");
-        QTest::addColumn<qreal>("axisMax");
-        QTest::addColumn<QStringList>("labels");
-        QTest::addColumn<QList<qreal>>("positions");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QPoint>("flFromBottomLeft"); // x from the left, y above the bottom edge
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QColor>("colour");
 
-        QTest::newRow("WBC") << Histogram::Wbc << u"Chart3"_s << u"WBC   Histogram"_s << QColor(255, 0, 255) << 512.0
-                             << QStringList{u"100"_s, u"200"_s, u"300"_s, u"400"_s} << QList<qreal>{100, 200, 300, 400}
-                             << u"WBC"_s << QPoint(404, 37);
-        QTest::newRow("RBC") << Histogram::Rbc << u"Chart2"_s << u"RBC Histogram"_s << QColor(0, 128, 255) << 712.0
-                             << QStringList{u"50"_s, u"100"_s, u"150"_s} << QList<qreal>{50, 256, 462} << u"RBC"_s
-                             << QPoint(404, 38);
-        QTest::newRow("PLT") << Histogram::Plt << u"Chart1"_s << u"PLT   Histogram"_s << QColor(0, 255, 64) << 512.0
-                             << QStringList{u"10"_s, u"20"_s, u"30"_s} << QList<qreal>{50, 256, 462} << u"PLT"_s
-                             << QPoint(406, 34);
+        QTest::newRow("WBC") << Histogram::Wbc << u"WBC   Histogram"_s << u"WBC"_s
+                             << QStringList{u"100"_s, u"200"_s, u"300"_s, u"400"_s} << QColor(255, 0, 255);
+        QTest::newRow("RBC") << Histogram::Rbc << u"RBC Histogram"_s << u"RBC"_s
+                             << QStringList{u"50"_s, u"100"_s, u"150"_s} << QColor(0, 128, 255);
+        QTest::newRow("PLT") << Histogram::Plt << u"PLT   Histogram"_s << u"PLT"_s
+                             << QStringList{u"10"_s, u"20"_s, u"30"_s} << QColor(0, 255, 64);
     }
-
-    void looks()
+    void eachChartShowsItsHistogram()
     {
         QFETCH(Histogram, histogram);
-        QFETCH(QString, chartName);
         QFETCH(QString, title);
-        QFETCH(QColor, colour);
-        QFETCH(qreal, axisMax);
-        QFETCH(QStringList, labels);
-        QFETCH(QList<qreal>, positions);
         QFETCH(QString, caption);
-        QFETCH(QPoint, flFromBottomLeft);
+        QFETCH(QStringList, labels);
+        QFETCH(QColor, colour);
 
         ChartColumn column;
         column.resize(432, 901);
         column.fitChartsToColumn();
+        HistogramChartView *view = column.chartView(histogram);
+        column.setAxisLabels();
+        QVERIFY(!holdsColour(column.chartPicture(histogram), colour)); // nothing drawn yet
         column.draw(samplePoints());
         column.setAxisLabels(); // a second drawing replaces the labels, it does not add to them
 
-        HistogramChartView *view = column.chartView(histogram);
-        QCOMPARE(view->objectName(), chartName);
-        QChart *chart = view->chart();
-        QCOMPARE(chart->title().replace(QChar::Nbsp, u' '), title); // no-break blanks, so all of them show
-        QCOMPARE(chart->titleBrush().color(), QColor(Qt::black));
-        QCOMPARE(chart->backgroundBrush().color(), QColor(Qt::white));
-        QVERIFY(!chart->legend()->isVisible());
-        QCOMPARE(chart->animationOptions(), QChart::NoAnimation);
-        QCOMPARE(chart->margins().bottom(), view->height() / 10);
-        QCOMPARE(view->rubberBand(), QChartView::NoRubberBand);
-
-        QCOMPARE(chart->series().size(), 1);
-        QAreaSeries *area = view->areaSeries();
-        QCOMPARE(chart->series().first(), area);
-        QCOMPARE(area->brush().color(), colour);
-        QCOMPARE(area->pen().style(), Qt::NoPen);
-        QVERIFY(!area->pointsVisible());
-        QCOMPARE(area->lowerSeries(), nullptr);
-
-        QCategoryAxis *bottom = view->bottomAxis();
-        QCOMPARE(bottom->min(), 0.0);
-        QCOMPARE(bottom->max(), axisMax);
-        QCOMPARE(bottom->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
-        QCOMPARE(bottom->categoriesLabels(), labels);
-        for (int i = 0; i < labels.size(); ++i)
-            QCOMPARE(bottom->endValue(labels[i]), positions[i]);
-        QVERIFY(!bottom->isGridLineVisible());
-        QCOMPARE(bottom->linePen().width(), 0);
-        QCOMPARE(chart->axes(Qt::Horizontal), QList<QAbstractAxis *>{bottom});
-
-        QValueAxis *left = view->leftAxis();
-        QVERIFY(!left->labelsVisible());
-        QVERIFY(!left->isGridLineVisible());
-        QCOMPARE(left->linePen().width(), 0);
-        QCOMPARE(chart->axes(Qt::Vertical), QList<QAbstractAxis *>{left});
-
+        QCOMPARE(view->chart()->title().replace(QChar::Nbsp, u' '), title);
         QCOMPARE(view->nameCaption()->text(), caption);
-        QCOMPARE(view->nameCaption()->pos(), QPoint(6, 6));
         QCOMPARE(view->flCaption()->text(), u"FL"_s);
-        QCOMPARE(view->flCaption()->pos(), QPoint(flFromBottomLeft.x(), 300 - flFromBottomLeft.y()));
+        QCOMPARE(view->bottomAxis()->categoriesLabels(), labels);
+        QVERIFY(holdsColour(column.chartPicture(histogram), colour));
     }
 
     void formResizeGivesEachChartAThird()

@@ -2,11 +2,11 @@
 
 #include "analyzer/stagedimport.h"
 #include "analyzer/transmission.h"
+#include "app/station/importstation.h"
 #include "link/importdriver.h"
 #include "common/markerprefix.h"
 #include "records/datastore.h"
 #include "records/sqlexec.h"
-#include "records/sqlresultstore.h"
 #include "storerows.h"
 #include "tempstore.h"
 
@@ -88,10 +88,10 @@ struct ImportRig
     TempStore t;
     QString recordNo;
     QString capturesDir;
-    cbc::SqlResultStore store;
-    cbc::StagedImport import;
     cbc::VirtualStageTimer *timer;
-    cbc::ImportDriver driver;
+    cbc::ImportStation station;
+    cbc::StagedImport &import;
+    cbc::ImportDriver &driver;
 
     int triggers = 0;
     QList<cbc::ResultSet> stored;
@@ -102,10 +102,10 @@ struct ImportRig
     ImportRig()
         : recordNo(testsupport::addCaseRecord(*t.store))
         , capturesDir(t.dir.path() + QStringLiteral("/captures"))
-        , store(*t.store)
-        , import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), capturesDir, [this] { return recordNo; }})
         , timer(new cbc::VirtualStageTimer)
-        , driver(import, std::unique_ptr<cbc::StageTimer>(timer))
+        , station(*t.store, capturesDir, [this] { return recordNo; }, std::unique_ptr<cbc::StageTimer>(timer))
+        , import(station.import())
+        , driver(station.driver())
     {
         QObject::connect(&driver, &cbc::ImportDriver::triggered, [this] { ++triggers; });
         QObject::connect(&import, &cbc::StagedImport::resultSetStored,
@@ -114,7 +114,7 @@ struct ImportRig
         QObject::connect(&import, &cbc::StagedImport::earlierTransmissionSaved,
                          [this](const QString &m) { earlier << m; });
         QObject::connect(&import, &cbc::StagedImport::captureSaved, [this](const QString &p) { captures << p; });
-        import.loadBounds();
+        station.prepare();
     }
 
     // Delivers bytes in chunks of `chunk`, each when its last byte arrives at 1920 bytes a second,

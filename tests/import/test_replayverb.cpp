@@ -38,7 +38,7 @@ class TestReplayVerb : public QObject
         Folder()
         {
             folder.createFolders();
-            cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
+            cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(folder.databaseFile()), cbc::catalogueRanges());
             cbc::DataStore store(cbc::ConnectionSpec::sqlite(folder.databaseFile()));
             recordNo = testsupport::addCaseRecord(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);

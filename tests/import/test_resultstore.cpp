@@ -2,7 +2,7 @@
 #include "common/error.h"
 #include "importrig.h"
 #include "records/sqlexec.h"
-#include "records/sqlresultstore.h"
+#include "app/station/sqlresultstore.h"
 #include "tempstore.h"
 
 #include <QSqlQuery>

@@ -1,59 +1,36 @@
 #include "analyzer/stagedimport.h"
-#include "importrig.h"
+#include "windowrig.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
-#include "ui/mainwindow.h"
+#include "app/ui/mainwindow.h"
 
 using namespace Qt::StringLiterals;
 
-// The main window owns the import: chunks from the serial line and the staging timer reach it.
+// The main window owns an import station: what arrives on the serial line is stored under the
+// current case record and shown to the operator.
 class TestWindowImport : public QObject
 {
     Q_OBJECT
 
-    struct Window
-    {
-        TempStore t;
-        cbc::MainWindow window{cbc::DataFolder(t.dir.path())};
-
-        Window()
-        {
-            testsupport::addCaseRecord(*t.store);
-            window.attach(t.store.get(), nullptr, nullptr, nullptr);
-            window.startSession(); // searches, so a case record is current
-            window.import().loadBounds();
-        }
-        int count(const QString &statement) { return testsupport::count(*t.store, statement); }
-    };
-
 private slots:
-    void handlersForwardToTheImport()
+    // The operator sees the stored result set's histograms drawn.
+    void importedResultSetIsStoredAndDrawn()
     {
-        Window w;
-        w.window.Comm1ReceiveData(Fixture::get().bytes);
-        for (int tick = 0; tick < 6; ++tick)
-            w.window.Timer1Timer();
-        QCOMPARE(w.count(u"SELECT count(*) FROM shuju WHERE hao = (SELECT CAST(no AS TEXT) FROM x)"_s), 1);
-        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
-
-        // The hidden stage buttons run their stage out of turn.
-        w.window.import().receive(Fixture::get().bytes);
-        w.window.Button4Click();
-        w.window.Button11Click();
-        w.window.Button12Click();
-        w.window.Button9Click();
-        w.window.Button10Click();
-        QCOMPARE(w.count(u"SELECT count(*) FROM shuju"_s), 2);
-        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 40);
+        WindowRig w;
+        for (const cbc::Histogram histogram : {cbc::Histogram::Wbc, cbc::Histogram::Rbc, cbc::Histogram::Plt})
+            QCOMPARE(w.drawnPoints(histogram), 0);
+        w.receive(Fixture::get().bytes);
+        QCOMPARE(w.count(u"SELECT count(*) FROM shuju WHERE hao = (SELECT CAST(no AS TEXT) FROM x) AND id2 = '0012345'"_s), 1);
+        for (const cbc::Histogram histogram : {cbc::Histogram::Wbc, cbc::Histogram::Rbc, cbc::Histogram::Plt})
+            QVERIFY(w.drawnPoints(histogram) > 0);
     }
 
     // A failed import tells the operator in a message box, which names the saved capture.
     void failureIsShownToTheOperator()
     {
-        Window w;
+        WindowRig w;
         MessageBoxCatcher boxes;
-        w.window.Comm1ReceiveData(Fixture::get().wbcPiece);
-        w.window.Timer1Timer();
+        w.receive(Fixture::get().wbcPiece, 1);
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts()[0].startsWith(u"样本未导入"_s));
         QVERIFY(boxes.texts()[0].contains(QDir::toNativeSeparators(w.t.dir.path() + u"/captures/"_s)));
@@ -69,14 +46,12 @@ private slots:
     void storedResultSetShowsInTheLists()
     {
         QFETCH(bool, editing);
-        Window w;
+        WindowRig w;
         cbc::Dataset &sets = w.t.store->resultSets();
         cbc::Dataset &items = w.t.store->resultItems();
         if (editing)
             items.edit(); // an empty dataset: a new row is pending
-        w.window.Comm1ReceiveData(Fixture::get().bytes);
-        for (int tick = 0; tick < 6; ++tick)
-            w.window.Timer1Timer();
+        w.receive(Fixture::get().bytes);
         QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
         if (editing) {
             QCOMPARE(sets.rowCount(), 0);
@@ -88,14 +63,6 @@ private slots:
         QCOMPARE(items.rowCount(), 20);
         items.first();
         QCOMPARE(items.text(u"name"_s), u"WBC"_s);
-    }
-
-    // The one-second timer of the window runs the stages by itself.
-    void timerRunsTheStages()
-    {
-        Window w;
-        w.window.Comm1ReceiveData(Fixture::get().bytes);
-        QTRY_COMPARE_WITH_TIMEOUT(w.count(u"SELECT count(*) FROM bl_suju"_s), 20, 15000);
     }
 };
 

@@ -71,7 +71,6 @@ private slots:
         cbc::Dataset &settings = t.store->settings();
         QCOMPARE(settings.rowCount(), 1);
         QCOMPARE(settings.text(u"markerprefix"_s), QString::fromLatin1(cbc::kDefaultMarkerPrefix));
-        QCOMPARE(t.store->markerPrefix(), QString::fromLatin1(cbc::kDefaultMarkerPrefix));
         QVERIFY(!settings.text(u"coma1"_s).isEmpty());
     }
 
@@ -83,7 +82,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(t.file)));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(cbc::ConnectionSpec::sqlite(t.file), cbc::catalogueRanges()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
     }

@@ -1,4 +1,5 @@
 #include "records/datastore.h"
+#include "records/sqlexec.h"
 #include "records/useraccounts.h"
 #include "tempstore.h"
 
@@ -13,15 +14,20 @@ class TestUserAccounts : public QObject
 
     // Users as an installation may hold them: hashed ones, a plain-text one from an older program
     // with blanks around it, a name that occurs twice, a name with an apostrophe.
+    // Each password is hashed once per run: a hash is slow on purpose, and every case starts afresh.
     static void addUsers(TempStore &t)
     {
-        cbc::UserAccounts accounts(*t.store);
-        accounts.addUser(u"admin"_s, u"Secret-1"_s);
-        accounts.addUser(u"dup"_s, u"first"_s);
-        accounts.addUser(u"dup"_s, u"second"_s);
-        accounts.addUser(u"O'Brien"_s, u"irish"_s);
-        QSqlQuery q(t.store->database());
-        QVERIFY(q.exec(u"INSERT INTO mima (\"姓名\", \"密码\", \"权限\") VALUES ('legacy', '  pw  ', '')"_s));
+        static const QList<std::pair<QString, QString>> hashedUsers = [] {
+            QList<std::pair<QString, QString>> users;
+            for (const auto &[name, password] : {std::pair{u"admin"_s, u"Secret-1"_s}, std::pair{u"dup"_s, u"first"_s},
+                                                 std::pair{u"dup"_s, u"second"_s}, std::pair{u"O'Brien"_s, u"irish"_s}})
+                users.append({name, cbc::passwords::hash(password)});
+            users.append({u"legacy"_s, u"  pw  "_s});
+            return users;
+        }();
+        for (const auto &[name, stored] : hashedUsers)
+            cbc::execSql(t.store->database(), u"INSERT INTO mima (\"姓名\", \"密码\", \"权限\") VALUES (:name, :stored, '')"_s,
+                         {{u":name"_s, name}, {u":stored"_s, stored}});
     }
 
 private slots:

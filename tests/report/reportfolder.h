@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/datafolder.h"
-#include "provisioning.h"
+#include "app/provisioning.h"
 #include "records/datastore.h"
 #include "records/sqlexec.h"
 

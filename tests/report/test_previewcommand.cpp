@@ -3,8 +3,8 @@
 #include "report/ui/reportpreview.h"
 #include "samplehistograms.h"
 #include "tempstore.h"
-#include "ui/maintoolbar.h"
-#include "ui/mainwindow.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/mainwindow.h"
 
 #include <QAction>
 #include <QTest>

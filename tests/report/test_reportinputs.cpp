@@ -1,5 +1,6 @@
 #include "common/error.h"
-#include "reportinputs.h"
+#include "records/recordediting.h"
+#include "app/reportinputs.h"
 #include "tempstore.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ class TestReportInputs : public QObject
         cbc::Dataset &items() { return t.store->resultItems(); }
         cbc::ReportData collect()
         {
-            return cbc::collectReportData(cases(), t.store->settings(), items(), folder);
+            return cbc::collectReportData(*t.store, folder);
         }
     };
 
@@ -55,15 +56,47 @@ private slots:
         QCOMPARE(data.reportDate, QDate::currentDate());
     }
 
-    // Right after a result set was deleted the result items are closed: the report prints the case
-    // record with an empty table.
-    void closedResultItemsPrintAnEmptyTable()
+    // Right after a result set was deleted the result items are closed and hold the deletion: the
+    // report prints the case record with an empty table and leaves that dataset closed.
+    void rightAfterAResultSetWasDeleted()
     {
         Rig rig;
-        rig.items().close();
+        QSqlQuery q = cbc::execSql(rig.t.store->database(), u"INSERT INTO shuju (hao) VALUES ('1') RETURNING id"_s);
+        q.next();
+        const QString setId = q.value(0).toString();
+        q.finish();
+        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
+        cbc::RecordEditing editing(*rig.t.store);
+        editing.caseRecordClicked();
+        QCOMPARE(rig.items().rowCount(), 2);
+        editing.deleteResultSet();
+
         const cbc::ReportData data = rig.collect();
         QVERIFY(data.resultItems.isEmpty());
         QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
+        QVERIFY(!rig.items().isOpen());
+    }
+
+    // Right after 新建病历 the lists still show the results of the case record selected before; they are
+    // not printed under the new patient's name.
+    void resultsOfAnotherCaseRecordAreLeftOut()
+    {
+        Rig rig;
+        QSqlQuery q = cbc::execSql(rig.t.store->database(), u"INSERT INTO shuju (hao) VALUES ('1') RETURNING id"_s);
+        q.next();
+        const QString setId = q.value(0).toString();
+        q.finish();
+        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
+        cbc::RecordEditing editing(*rig.t.store);
+        editing.caseRecordClicked();
+        QCOMPARE(rig.collect().resultItems.size(), 2);
+
+        editing.newCaseRecord(QDate::currentDate());
+        QCOMPARE(rig.items().rowCount(), 2); // still listed
+        const cbc::ReportData data = rig.collect();
+        QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"2"_s);
+        QVERIFY(data.resultItems.isEmpty());
+        QVERIFY(data.pictures.isEmpty());
     }
 
     void noCurrentCaseRecord()

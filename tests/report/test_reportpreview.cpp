@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,19 @@ private slots:
         QVERIFY2(text.startsWith(u"测试人民医院\n血常规检验报告单\n"_s), qPrintable(text));
         QVERIFY(text.contains(u"P3\t项目3\t3.5"_s));
         QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    }
+
+    void printingWithoutAPrinterSaysSo()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer; nothing is printed from a test");
+        cbc::ReportPreview preview(source());
+        try {
+            preview.printToDefaultPrinter();
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QCOMPARE(e.text(), u"没有默认打印机"_s);
+        }
     }
 };
 

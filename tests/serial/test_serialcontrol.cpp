@@ -1,5 +1,6 @@
 // Start and Stop of the serial link: the order of their steps, what the operator is told, and the
 // state Start's enabled state and the status line show.
+#include "common/error.h"
 #include "link/seriallink.h"
 #include "link/serialcontrol.h"
 #include "pty.h"
@@ -20,6 +21,17 @@ struct Window
     cbc::SerialLink link;
     cbc::SerialControl control{link,
                                {[this] { ++boundLoads; }, [this] { return recordNo; }, [this] { return coma1; }}};
+
+    // What Start tells the operator; empty when the port opened.
+    QString start()
+    {
+        try {
+            control.start();
+            return {};
+        } catch (const cbc::Error &refusal) {
+            return refusal.text();
+        }
+    }
 };
 
 } // namespace
@@ -42,7 +54,7 @@ void TestSerialControl::startWithoutCaseRecord()
     Window w;
     w.coma1 = pty.devicePath();
     w.recordNo.clear();
-    QCOMPARE(w.control.start(), u"请选择病历"_s);
+    QCOMPARE(w.start(), u"请选择病历"_s);
     QCOMPARE(w.boundLoads, 1); // the bounds are loaded before the check
     QVERIFY(!w.link.isOpen());
     QVERIFY(w.control.isStartEnabled());
@@ -53,7 +65,7 @@ void TestSerialControl::startOnAPortThatFails()
     Window w;
     QSignalSpy enabled(&w.control, &cbc::SerialControl::startEnabledChanged);
     w.coma1 = u"/dev/ttyNoSuchPort9"_s;
-    QCOMPARE(w.control.start(), u"通讯端口错误"_s);
+    QCOMPARE(w.start(), u"通讯端口错误"_s);
     QVERIFY(w.control.lastError().startsWith(u"/dev/ttyNoSuchPort9："_s));
     QVERIFY(w.control.isStartEnabled());
     QCOMPARE(enabled.count(), 0);
@@ -61,7 +73,7 @@ void TestSerialControl::startOnAPortThatFails()
     // The name in the settings row is read at every Start: a corrected one works at once.
     Pty pty;
     w.coma1 = pty.devicePath();
-    QCOMPARE(w.control.start(), QString());
+    QCOMPARE(w.start(), QString());
     QVERIFY(w.link.isOpen());
     QCOMPARE(w.link.baudRate(), 19200);
     QCOMPARE(w.link.byteSize(), 8);
@@ -76,7 +88,7 @@ void TestSerialControl::startAndStop()
     QSignalSpy enabled(&w.control, &cbc::SerialControl::startEnabledChanged);
     QSignalSpy state(&w.control, &cbc::SerialControl::stateTextChanged);
 
-    QCOMPARE(w.control.start(), QString());
+    QCOMPARE(w.start(), QString());
     QVERIFY(!w.control.isStartEnabled());
     QCOMPARE(enabled.takeLast().first().toBool(), false);
     QVERIFY(state.takeLast().first().toString().contains(pty.devicePath()));
@@ -105,7 +117,7 @@ void TestSerialControl::deviceFailingWhileOpenIsReportedOnce()
     w.coma1 = pty.devicePath();
     QSignalSpy enabled(&w.control, &cbc::SerialControl::startEnabledChanged);
     QSignalSpy failures(&w.control, &cbc::SerialControl::failureReported);
-    QCOMPARE(w.control.start(), QString());
+    QCOMPARE(w.start(), QString());
 
     pty.closeLine();
     QVERIFY(failures.wait(5000));

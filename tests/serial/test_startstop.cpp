@@ -1,14 +1,15 @@
 // Start and Stop in the main window: what the operator is told, the enabled state of Start, the
 // status bar, the patient panel's picture, and an import that Stop does not end.
 #include "analyzer/stagedimport.h"
+#include "app/station/importstation.h"
 #include "messageboxcatcher.h"
 #include "pty.h"
 #include "records/datastore.h"
 #include "simulatedtransmission.h"
 #include "storerows.h"
 #include "tempstore.h"
-#include "ui/maintoolbar.h"
-#include "ui/mainwindow.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -66,11 +67,11 @@ void TestStartStop::startWithoutCaseRecord()
 {
     Pty pty;
     Workstation w(pty.devicePath(), false);
-    QCOMPARE(w.window.import().bounds().lower(0), u"WBC_min"_s);
+    QCOMPARE(w.window.station().import().bounds().lower(0), u"WBC_min"_s);
     MessageBoxCatcher boxes;
     w.start()->trigger();
     QCOMPARE(boxes.texts(), QStringList{u"请选择病历"_s});
-    QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s); // reloaded all the same
+    QCOMPARE(w.window.station().import().bounds().lower(0), u"4.0"_s); // reloaded all the same
     QVERIFY(w.start()->isEnabled());
     QCOMPARE(w.linkState(), u"串口未打开"_s);
 }
@@ -150,7 +151,7 @@ void TestStartStop::stopDoesNotEndAnImportInProgress()
     cbc::sim::TransmissionGenerator generator(4);
     QVERIFY(pty.write(generator.next(QDateTime::currentDateTime()).bytes));
     QTest::qWait(400); // the transmission has arrived and started the import
-    QVERIFY(!w.window.import().received().isEmpty());
+    QVERIFY(!w.window.station().import().received().isEmpty());
     QCOMPARE(w.rows(u"shuju"_s), 0);
     w.stop()->trigger();
     QVERIFY(QTest::qWaitFor([&] { return w.rows(u"bl_suju"_s) == 20; }, 10000));

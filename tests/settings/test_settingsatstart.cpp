@@ -1,5 +1,7 @@
 // What is stored in the settings dialog takes effect at the next Start, and not before.
 #include "analyzer/stagedimport.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/mainwindow.h"
 #include "messageboxcatcher.h"
 #include "../serial/pty.h"
 #include "records/datastore.h"
@@ -9,8 +11,6 @@
 #include "settings/ui/settingsdialog.h"
 #include "tempstore.h"
 #include "typing.h"
-#include "ui/maintoolbar.h"
-#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/station/catalogueranges.h"
 #include "records/datastore.h"
 #include "records/sqlexec.h"
 
@@ -20,7 +21,7 @@ struct TempStore
         const cbc::ConnectionSpec spec = connection();
         if (spec.kind == cbc::ConnectionSpec::Kind::Postgres)
             emptyServerDatabase(spec);
-        cbc::DataStore::createDatabase(spec);
+        cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
         store = std::make_unique<cbc::DataStore>(spec);
     }
 

@@ -1,9 +1,9 @@
-#include "cli/commandline.h"
+#include "app/cli/commandline.h"
 
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QApplication>

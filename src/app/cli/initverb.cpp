@@ -1,8 +1,8 @@
-#include "cli/passwordprompt.h"
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/passwordprompt.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "provisioning.h"
+#include "app/provisioning.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
 

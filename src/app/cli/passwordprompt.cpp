@@ -1,4 +1,4 @@
-#include "cli/passwordprompt.h"
+#include "app/cli/passwordprompt.h"
 
 #include "common/error.h"
 

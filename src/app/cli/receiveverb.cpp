@@ -1,12 +1,9 @@
 #include "analyzer/stagedimport.h"
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/station/importstation.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "link/seriallink.h"
-#include "link/importdriver.h"
-#include "link/serialcontrol.h"
 #include "records/datastore.h"
-#include "records/sqlresultstore.h"
 
 #include <QEventLoop>
 #include <QTextStream>
@@ -70,17 +67,17 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     const DataFolder folder = dataFolderFrom(parser);
     DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
-    SqlResultStore resultStore(store);
-    StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
-    ImportDriver driver(import);
-    SerialLink link;
-    QObject::connect(&link, &SerialLink::chunkReceived, &driver, &ImportDriver::receiveChunk);
-    SerialControl control(link, {[&import] { import.loadBounds(); }, [recordNo] { return recordNo; }, [port] { return port; }});
+    ImportStation station(store, folder.capturesDir(), [recordNo] { return recordNo; });
+    StagedImport &import = station.import();
+    SerialControl &control = station.serialControl();
 
     const StopSignals stopSignals;
-    const QString refused = control.start();
-    if (!refused.isEmpty())
-        throw Error(u"%1：%2"_s.arg(refused, control.lastError()));
+    try {
+        station.startOnPort(port);
+    } catch (const Error &refusal) {
+        const QString reason = control.lastError();
+        throw Error(reason.isEmpty() ? refusal.text() : u"%1：%2"_s.arg(refusal.text(), reason));
+    }
     out << u"串口 %1 已打开，结果存入病历 %2\n"_s.arg(port, recordNo) << Qt::flush;
 
     int status = 0;
@@ -88,7 +85,7 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     bool stopping = false;
     const auto stop = [&] {
         stopping = true;
-        control.stop(); // chunks already read are still delivered and logged
+        station.stop(); // chunks already read are still delivered and logged
     };
     const auto imported = [&] {
         ++imports;
@@ -110,12 +107,12 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (stopRequested && !stopping)
             stop();
-        if (stopping && !driver.isTimerActive())
+        if (stopping && !station.driver().isTimerActive())
             loop.quit();
     });
     watch.start(100);
     loop.exec();
-    control.stop();
+    station.stop();
     out << u"已导入 %1 个样本\n"_s.arg(imports);
     return status;
 }

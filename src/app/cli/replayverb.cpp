@@ -1,9 +1,9 @@
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
+#include "app/station/importstation.h"
 #include "common/error.h"
 #include "link/replay.h"
 #include "records/datastore.h"
-#include "records/sqlresultstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,9 +52,9 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     const DataFolder folder = dataFolderFrom(parser);
     DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);
-    SqlResultStore resultStore(store);
-    StagedImport import(ImportSetup{&resultStore, store.markerPrefix(), folder.capturesDir(), [recordNo] { return recordNo; }});
-    import.loadBounds(); // as Start does
+    ImportStation station(store, folder.capturesDir(), [recordNo] { return recordNo; });
+    station.prepare(); // as Start does
+    StagedImport &import = station.import();
 
     printImportOutcomes(import, out);
 

@@ -1,5 +1,5 @@
-#include "cli/verb.h"
-#include "cli/verbsupport.h"
+#include "app/cli/verb.h"
+#include "app/cli/verbsupport.h"
 #include "common/error.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
@@ -7,7 +7,7 @@
 #include "records/resultsetlists.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
-#include "reportinputs.h"
+#include "app/reportinputs.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -56,7 +56,7 @@ void selectResultSet(DataStore &store, const QString &recordNo, const QString &s
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.valueAt(row, u"id"_s).toString() == setId) {
             rows.moveTo(row);
-            listItemsOfCurrentResultSet(store, ItemOrder::Database); // as a click on the result set
+            listItemsOfCurrentResultSet(store); // as a click on the result set
             return;
         }
     }
@@ -91,7 +91,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     if (!loaded.notice.isEmpty())
         out << loaded.notice << u'\n';
     const ReportSource report(loaded.layout,
-                              collectReportData(cases, store.settings(), store.resultItems(), folder));
+                              collectReportData(store, folder));
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);
     else if (output.format == u"rtf"_s)

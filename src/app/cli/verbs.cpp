@@ -1,4 +1,4 @@
-#include "cli/verb.h"
+#include "app/cli/verb.h"
 
 namespace cbc {
 

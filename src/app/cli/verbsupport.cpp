@@ -1,4 +1,4 @@
-#include "cli/verbsupport.h"
+#include "app/cli/verbsupport.h"
 
 #include "analyzer/stagedimport.h"
 #include "common/error.h"

@@ -1,4 +1,4 @@
-#include "ui/aboutbox.h"
+#include "app/ui/aboutbox.h"
 
 #include <QFrame>
 #include <QLabel>

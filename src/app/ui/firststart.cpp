@@ -1,4 +1,4 @@
-#include "ui/firststart.h"
+#include "app/ui/firststart.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "ui/guard.h"
+#include "app/ui/guard.h"
 
 #include "common/error.h"
 

@@ -1,8 +1,8 @@
-#include "ui/loginwindow.h"
+#include "app/ui/loginwindow.h"
 
 #include "records/useraccounts.h"
-#include "ui/guard.h"
-#include "ui/pictures.h"
+#include "app/ui/guard.h"
+#include "app/ui/pictures.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/maintoolbar.h"
+#include "app/ui/maintoolbar.h"
 
 #include <QAction>
 #include <QStyle>

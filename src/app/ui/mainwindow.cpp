@@ -1,25 +1,22 @@
-#include "ui/mainwindow.h"
+#include "app/ui/mainwindow.h"
 
+#include "app/station/importstation.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "link/seriallink.h"
-#include "link/importdriver.h"
-#include "link/serialcontrol.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
 #include "records/datastore.h"
-#include "records/sqlresultstore.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/recordviews.h"
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
-#include "ui/aboutbox.h"
-#include "ui/guard.h"
-#include "ui/loginwindow.h"
-#include "ui/maintoolbar.h"
-#include "ui/pictures.h"
-#include "ui/reportcommand.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/guard.h"
+#include "app/ui/loginwindow.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/pictures.h"
+#include "app/ui/reportcommand.h"
 #include "report/ui/reportpreview.h"
 
 #include <QAction>
@@ -78,8 +75,7 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     column->addLayout(regions, 1);
     setCentralWidget(central);
     statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
-    createImport();
-    createSerialLink();
+    createImportStation();
     connectRecordViews();
     m_toolBar->printPreviewAction->setEnabled(true);
 }
@@ -90,18 +86,24 @@ QString MainWindow::currentCaseRecordNo() const
     return cases.isOpen() ? cases.text(u"no"_s) : QString();
 }
 
-void MainWindow::createImport()
+void MainWindow::createImportStation()
 {
-    m_resultStore = std::make_unique<SqlResultStore>(*m_store);
-    auto currentRecordNo = [this] { return currentCaseRecordNo(); };
-    m_import = std::make_unique<StagedImport>(
-        ImportSetup{m_resultStore.get(), m_store->markerPrefix(), m_folder.capturesDir(), currentRecordNo});
-    m_importDriver = std::make_unique<ImportDriver>(*m_import);
-    connect(m_import.get(), &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
-    connect(m_import.get(), &StagedImport::earlierTransmissionSaved, this,
-            [this](const QString &text) { showMessage(this, text); });
-    connect(m_import.get(), &StagedImport::resultSetStored, this,
+    m_station = std::make_unique<ImportStation>(*m_store, m_folder.capturesDir(), [this] { return currentCaseRecordNo(); });
+    const StagedImport &import = m_station->import();
+    connect(&import, &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
+    connect(&import, &StagedImport::earlierTransmissionSaved, this, [this](const QString &text) { showMessage(this, text); });
+    connect(&import, &StagedImport::resultSetStored, this,
             [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+
+    const SerialControl &control = m_station->serialControl();
+    connect(&control, &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
+    connect(&control, &SerialControl::failureReported, this, [this](const QString &text) { showMessage(this, text); });
+    m_linkState = new QLabel(control.stateText(), this);
+    m_linkState->setObjectName(u"linkState"_s);
+    statusBar()->addPermanentWidget(m_linkState);
+    connect(&control, &SerialControl::stateTextChanged, m_linkState, &QLabel::setText);
+    m_toolBar->startAction->setEnabled(true);
+    m_toolBar->stopAction->setEnabled(true);
 }
 
 void MainWindow::showResultSet(const ResultSet &resultSet)
@@ -113,24 +115,6 @@ void MainWindow::showResultSet(const ResultSet &resultSet)
         return;
     if (showResultSetInLists(*m_store, resultSet.recordNo, resultSet.id))
         m_histograms->drawHistograms();
-}
-
-void MainWindow::createSerialLink()
-{
-    m_link = std::make_unique<SerialLink>();
-    connect(m_link.get(), &SerialLink::chunkReceived, this, &MainWindow::Comm1ReceiveData);
-    m_serialControl = std::make_unique<SerialControl>(
-        *m_link, SerialControl::Sources{[this] { m_import->loadBounds(); }, [this] { return currentCaseRecordNo(); },
-                                        [this] { return m_store->settings().text(u"coma1"_s); }});
-    connect(m_serialControl.get(), &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
-    connect(m_serialControl.get(), &SerialControl::failureReported, this,
-            [this](const QString &text) { showMessage(this, text); });
-    m_linkState = new QLabel(m_serialControl->stateText(), this);
-    m_linkState->setObjectName(u"linkState"_s);
-    statusBar()->addPermanentWidget(m_linkState);
-    connect(m_serialControl.get(), &SerialControl::stateTextChanged, m_linkState, &QLabel::setText);
-    m_toolBar->startAction->setEnabled(true);
-    m_toolBar->stopAction->setEnabled(true);
 }
 
 QWidget *MainWindow::createLeftPanel()
@@ -269,14 +253,12 @@ void MainWindow::ToolButton4Click()
 
 void MainWindow::ToolButton1Click()
 {
-    const QString refused = m_serialControl->start();
-    if (!refused.isEmpty())
-        showMessage(this, refused);
+    m_station->start();
 }
 
 void MainWindow::ToolButton7Click()
 {
-    m_serialControl->stop();
+    m_station->stop();
     m_records->patientPanel->picture->clear(); // stays empty until the application is started again
 }
 
@@ -301,41 +283,6 @@ void MainWindow::ToolButton9Click()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
-}
-
-void MainWindow::Comm1ReceiveData(const QByteArray &chunk)
-{
-    m_importDriver->receiveChunk(chunk);
-}
-
-void MainWindow::Timer1Timer()
-{
-    m_importDriver->tick();
-}
-
-void MainWindow::Button4Click()
-{
-    m_importDriver->runStage(0);
-}
-
-void MainWindow::Button11Click()
-{
-    m_importDriver->runStage(1);
-}
-
-void MainWindow::Button12Click()
-{
-    m_importDriver->runStage(2);
-}
-
-void MainWindow::Button9Click()
-{
-    m_importDriver->runStage(3);
-}
-
-void MainWindow::Button10Click()
-{
-    m_importDriver->runStage(4);
 }
 
 } // namespace cbc

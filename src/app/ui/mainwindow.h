@@ -14,18 +14,14 @@ namespace cbc {
 
 class AboutBox;
 class ChartColumn;
-class SerialLink;
 class HistogramActions;
+class ImportStation;
 class DatasetGrid;
-class ImportDriver;
-class SqlResultStore;
-class StagedImport;
 struct ResultSet;
 class LoginWindow;
 class MainToolBar;
 class RecordViews;
 class SearchPage;
-class SerialControl;
 class DataStore;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
@@ -61,15 +57,8 @@ public:
     void ToolButton8Click(); // print preview of the report
     void ToolButton9Click(); // about
 
-    // The import of analyzer transmissions; Start loads its bounds.
-    StagedImport &import() { return *m_import; }
-    void Comm1ReceiveData(const QByteArray &chunk); // a chunk from the serial line
-    void Timer1Timer();   // a tick of the staging timer
-    void Button4Click();  // stage 0: cut the transmission, store its histograms
-    void Button11Click(); // stage 1: drop the blank PLT result lines
-    void Button12Click(); // stage 2: drop the blank WBC result lines
-    void Button9Click();  // stage 3: sample id, date and values
-    void Button10Click(); // stage 4: store the result set
+    // The import of analyzer transmissions, its serial link, Start and Stop.
+    ImportStation &station() { return *m_station; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,9 +71,8 @@ private:
     QWidget *createChartColumn();
     QWidget *createPages();
     void connectCommands();
-    void createImport();
+    void createImportStation();
     void showResultSet(const ResultSet &resultSet);
-    void createSerialLink();
     QString currentCaseRecordNo() const;
 
     DataFolder m_folder;
@@ -101,11 +89,7 @@ private:
     std::unique_ptr<HistogramActions> m_histograms;
     QTabWidget *m_pages = nullptr; // PageControl1
     SearchPage *m_searchPage = nullptr;
-    std::unique_ptr<SqlResultStore> m_resultStore;
-    std::unique_ptr<StagedImport> m_import;
-    std::unique_ptr<ImportDriver> m_importDriver;
-    std::unique_ptr<SerialLink> m_link; // Comm1
-    std::unique_ptr<SerialControl> m_serialControl;
+    std::unique_ptr<ImportStation> m_station;
     QLabel *m_linkState = nullptr; // the link's state in the status bar
 };
 

@@ -1,4 +1,4 @@
-#include "ui/pictures.h"
+#include "app/ui/pictures.h"
 
 #include <QIcon>
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
-#include "ui/reportcommand.h"
+#include "app/ui/reportcommand.h"
 
 #include "histogram/ui/chartcolumn.h"
 #include "records/datastore.h"
 #include "report/ui/reportpreview.h"
-#include "reportinputs.h"
-#include "ui/guard.h"
+#include "app/reportinputs.h"
+#include "app/ui/guard.h"
 
 #include <QScreen>
 
@@ -16,7 +16,7 @@ std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
     LoadedTemplate loaded = loadReportTemplate(folder);
-    ReportData data = collectReportData(store.caseRecords(), store.settings(), store.resultItems(), folder);
+    ReportData data = collectReportData(store, folder);
     if (!loaded.notice.isEmpty())
         showMessage(parent, loaded.notice);
     return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);

@@ -1,4 +1,4 @@
-#include "ui/theme.h"
+#include "app/ui/theme.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "ui/translations.h"
+#include "app/ui/translations.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

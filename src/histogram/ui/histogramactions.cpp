@@ -4,6 +4,7 @@
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
 #include "records/datastore.h"
+#include "records/resultsetlists.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,15 +53,8 @@ void HistogramActions::reloadAndDrawFirstResultSet()
 {
     m_charts.setAxisLabels();
 
-    Dataset &rows = m_store.resultSets();
-    rows.setStatement(u"select * from shuju where hao=:hao"_s);
-    rows.setParameter(u"hao"_s, currentText(m_store.caseRecords(), u"no"_s));
-    rows.open();
-
-    Dataset &items = m_store.resultItems();
-    items.setStatement(u"select * from bl_suju where hao=:hao"_s);
-    items.setParameter(u"hao"_s, currentText(rows, u"id"_s));
-    items.open();
+    listResultSetsOfCurrentCase(m_store);
+    listItemsOfCurrentResultSet(m_store);
 
     m_charts.clearSeries();
     // The stored texts are in the analyzer's character form: decode them as a click would, rather

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -218,6 +221,7 @@ bool ReportPreview::findNext(const QString &query)
             m_hitIndex = index;
             m_view->updatePreview();
             m_view->setCurrentPage(page + 1);
+            showOnScreen(page, p.rect.center());
             m_status->setText(u"找到“%1”：第 %2 页"_s.arg(query).arg(page + 1));
             return true;
         }
@@ -226,6 +230,25 @@ bool ReportPreview::findNext(const QString &query)
     m_view->updatePreview();
     m_status->setText(u"未找到“%1”"_s.arg(query));
     return false;
+}
+
+void ReportPreview::showOnScreen(int page, const QPointF &point)
+{
+    // The preview widget shows its pages as items of a graphics scene, top to bottom.
+    auto *view = m_view->findChild<QGraphicsView *>();
+    if (!view || !view->scene())
+        return;
+    QList<QGraphicsItem *> pages;
+    for (QGraphicsItem *item : view->scene()->items(Qt::AscendingOrder)) {
+        if (!item->parentItem())
+            pages << item;
+    }
+    std::sort(pages.begin(), pages.end(), [](QGraphicsItem *a, QGraphicsItem *b) { return a->y() < b->y(); });
+    if (page >= pages.size() || m_prepared.pageSize.width() <= 0)
+        return;
+    const QGraphicsItem *item = pages.at(page);
+    const double scale = item->boundingRect().width() / m_prepared.pageSize.width();
+    view->centerOn(item->mapToScene(item->boundingRect().topLeft() + point * scale));
 }
 
 void ReportPreview::copyPage() const

@@ -43,6 +43,8 @@ private:
     QAction *addCommand(const QString &text, const QString &shortcut, void (ReportPreview::*command)());
     void paintReport(QPrinter *printer);
     void updatePageLabel();
+    // Scrolls the preview so the point (in report units) of the page stands in the middle.
+    void showOnScreen(int page, const QPointF &point);
     void runGuarded(const std::function<void()> &command);
 
     void onPrint();

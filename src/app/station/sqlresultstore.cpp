@@ -1,4 +1,4 @@
-#include "records/sqlresultstore.h"
+#include "app/station/sqlresultstore.h"
 
 #include "common/error.h"
 #include "records/datastore.h"
