@@ -1,13 +1,12 @@
 #pragma once
 
+#include "common/markerprefix.h"
+
 #include <QString>
 
 namespace cbc {
 
 class DataStore;
-
-// The analyzer's block marker prefix is always this long ("_RBC" and the others follow it).
-inline constexpr qsizetype kMarkerPrefixLength = 13;
 
 // Empty when the text can be the block marker prefix; otherwise what is wrong with it, for the operator.
 QString markerPrefixProblem(const QString &prefix);

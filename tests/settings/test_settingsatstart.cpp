@@ -1,5 +1,6 @@
 // What is stored in the settings dialog takes effect at the next Start, and not before.
 #include "analyzer/stagedimport.h"
+#include "app/station/importstation.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
 #include "messageboxcatcher.h"
@@ -91,7 +92,7 @@ private slots:
         w.t.store->settings().post();
         MessageBoxCatcher boxes;
         QVERIFY(w.start());
-        QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s);
+        QCOMPARE(w.window.station().import().bounds().lower(0), u"4.0"_s);
         QVERIFY(w.stop());
 
         // Start walked the ranges to their last row; the operator picks WBC in the list.
@@ -102,12 +103,12 @@ private slots:
         typeInto(w.dialog->lowerBoundEdit, u"3.5"_s);
         typeInto(w.dialog->upperBoundEdit, u"9.5"_s);
         QTest::mouseClick(w.dialog->saveRangeButton, Qt::LeftButton);
-        QCOMPARE(w.window.import().bounds().lower(0), u"4.0"_s);
-        QCOMPARE(w.window.import().bounds().upper(0), u"10.0"_s);
+        QCOMPARE(w.window.station().import().bounds().lower(0), u"4.0"_s);
+        QCOMPARE(w.window.station().import().bounds().upper(0), u"10.0"_s);
 
         QVERIFY(w.start());
-        QCOMPARE(w.window.import().bounds().lower(0), u"3.5"_s);
-        QCOMPARE(w.window.import().bounds().upper(0), u"9.5"_s);
+        QCOMPARE(w.window.station().import().bounds().lower(0), u"3.5"_s);
+        QCOMPARE(w.window.station().import().bounds().upper(0), u"9.5"_s);
         QVERIFY(w.stop());
         QVERIFY(boxes.texts().isEmpty());
     }

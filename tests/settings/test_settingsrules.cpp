@@ -166,7 +166,9 @@ private slots:
         QVERIFY(settings.isEditing()); // stays pending for the operator to correct
         settings.setValue(u"markerprefix"_s, u"ANALYZER-0042"_s);
         settings.post();
-        QCOMPARE(t.store->markerPrefix(), u"ANALYZER-0042"_s);
+        QSqlQuery stored(t.store->database());
+        QVERIFY(stored.exec(u"SELECT markerprefix FROM reportname"_s) && stored.next());
+        QCOMPARE(stored.value(0).toString(), u"ANALYZER-0042"_s);
     }
 
     void newUserNeedsAPasswordAndAFreeName_data()
