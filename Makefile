@@ -3,6 +3,7 @@
 # make bench builds and runs the benchmarks
 # make fuzz  builds the libFuzzer targets with clang and runs the import fuzzer for FUZZ_SECONDS
 # make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
+# make package builds the Debian package cbcdesk_<version>_<arch>.deb in $(BUILD)
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +14,7 @@ endif
 ARGS ?=
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build run test test-postgres bench fuzz demo clean
+.PHONY: deps configure build run test test-postgres bench fuzz demo package clean
 
 deps:
 	@scripts/install-deps
@@ -57,6 +58,11 @@ fuzz: deps
 
 demo: build
 	@scripts/demo $(BUILD)
+
+# Built from the same tree as `make build`, with the release-grade flags the other targets use.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/cbcdesk_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

@@ -9,9 +9,10 @@
 #include "app/ui/guard.h"
 #include "app/ui/loginwindow.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/pictures.h"
 #include "app/ui/theme.h"
-#include "app/ui/translations.h"
 #include "settings/ui/settingsdialog.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -63,6 +64,9 @@ int runWorkstation(int argc, char *argv[])
     // Message boxes take their title from the name. A display name would be appended to every
     // window title ("血常规 V1.6 — 血常规").
     QApplication::setApplicationName(u"血常规"_s);
+    QApplication::setWindowIcon(pictures::applicationIcon());
+    // The menu entry's file name: lets the desktop match the windows to the entry and its icon.
+    QGuiApplication::setDesktopFileName(u"cbcdesk"_s);
     applyLightTheme(app);
     installChineseTranslations(app);
 

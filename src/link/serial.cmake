@@ -9,4 +9,6 @@ target_sources(cbc_link PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/comports.h
   ${CMAKE_CURRENT_LIST_DIR}/serialcontrol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialcontrol.h
+  ${CMAKE_CURRENT_LIST_DIR}/portaccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portaccess.h
 )

@@ -1,6 +1,7 @@
 #include "link/serialcontrol.h"
 
 #include "common/error.h"
+#include "link/portaccess.h"
 #include "link/seriallink.h"
 
 #include <exception>
@@ -42,7 +43,7 @@ void SerialControl::start()
         m_sources.loadBounds();
     const QString recordNo = m_sources.currentRecordNo ? m_sources.currentRecordNo() : QString();
     if (recordNo.isEmpty())
-        throw Error(noCaseRecordMessage());
+        throw StartRefusal(noCaseRecordMessage());
 
     try {
         m_link.setPortName(m_sources.portName ? m_sources.portName() : QString());
@@ -56,13 +57,16 @@ void SerialControl::start()
         refuse(QString::fromUtf8(e.what()));
     }
     m_lastError.clear();
+    m_lastAdvice.clear();
 }
 
 void SerialControl::refuse(const QString &reason)
 {
     m_lastError = reason;
+    // A port the system refuses the user is the one failure the operator can mend; say how.
+    m_lastAdvice = portAccessAdvice(m_link.portName());
     emit stateTextChanged(stateText());
-    throw Error(portErrorMessage());
+    throw StartRefusal(m_lastAdvice.isEmpty() ? portErrorMessage() : portErrorMessage() + u"\n\n"_s + m_lastAdvice);
 }
 
 void SerialControl::stop()

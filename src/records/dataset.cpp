@@ -1,6 +1,7 @@
 #include "records/dataset.h"
 
 #include "common/error.h"
+#include "records/changehistory.h"
 #include "records/dayformat.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
@@ -299,9 +300,15 @@ void Dataset::remove()
     cancel();
     if (m_rows.isEmpty())
         throw Error(u"没有可删除的记录"_s);
-    execSql(QSqlDatabase::database(m_connection, false),
-            u"DELETE FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
-            {{u":key"_s, keyValue()}});
+    const QVariant key = keyValue();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction transaction(db);
+    // A row someone else deleted meanwhile has nothing left to record.
+    if (const QSqlRecord stored = m_history ? storedRow(key) : QSqlRecord(); !stored.isEmpty())
+        m_history->recordDeletion(m_table, m_keyField, stored);
+    execSql(db, u"DELETE FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
+            {{u":key"_s, key}});
+    transaction.commit();
     m_rows.removeAt(m_current);
     m_current = std::min(m_current, rowCount() - 1);
     m_atEnd = m_rows.isEmpty();
@@ -382,12 +389,18 @@ void Dataset::postInsert()
                                   ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(target) + returning
                                   : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(target, columns.join(u", "_s),
                                                                             placeholders.join(u", "_s)) + returning;
-    QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false), statement, bindings);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction transaction(db);
+    QSqlQuery query = execSql(db, statement, bindings);
     if (!query.next())
         throw Error(query.lastError().text());
     const QVariant key = query.value(0);
     query.finish();
-    const QSqlRecord stored = reload(key);
+    const QSqlRecord full = reload(key);
+    if (m_history)
+        m_history->recordInsert(m_table, m_keyField, full);
+    transaction.commit();
+    const QSqlRecord stored = asListed(full);
     m_rows.append(stored);
     m_current = rowCount() - 1;
     m_atEnd = false;
@@ -413,11 +426,19 @@ void Dataset::postEdit()
     }
     const QVariant key = keyValue();
     bindings.emplace_back(u":key"_s, key);
-    execSql(QSqlDatabase::database(m_connection, false),
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction transaction(db);
+    // The old values as stored now, not as this snapshot saw them: the history must not lie.
+    const QSqlRecord before = m_history ? storedRow(key) : QSqlRecord();
+    execSql(db,
             u"UPDATE %1 SET %2 WHERE %3 = :key"_s.arg(Schema::quote(m_table), assignments.join(u", "_s),
                                                     Schema::quote(m_keyField)),
             bindings);
-    m_rows[m_current] = reload(key);
+    const QSqlRecord full = reload(key);
+    if (m_history && !before.isEmpty())
+        m_history->recordUpdate(m_table, m_keyField, before, full);
+    transaction.commit();
+    m_rows[m_current] = asListed(full);
     m_pending = QSqlRecord();
     m_changed.clear();
     setState(State::Browse);
@@ -425,15 +446,25 @@ void Dataset::postEdit()
     emit currentRowChanged();
 }
 
-QSqlRecord Dataset::reload(const QVariant &key) const
+QSqlRecord Dataset::storedRow(const QVariant &key) const
 {
-    // Only the columns the statement selected, so the row looks like its neighbours in the snapshot.
     QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false),
                               u"SELECT * FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
                               {{u":key"_s, key}});
-    if (!query.next())
+    return query.next() ? query.record() : QSqlRecord();
+}
+
+QSqlRecord Dataset::reload(const QVariant &key) const
+{
+    QSqlRecord full = storedRow(key);
+    if (full.isEmpty())
         throw Error(u"刚保存的记录无法读回（%1 = %2）"_s.arg(m_keyField, key.toString()));
-    const QSqlRecord full = query.record();
+    return full;
+}
+
+QSqlRecord Dataset::asListed(const QSqlRecord &full) const
+{
+    // Only the columns the statement selected, so the row looks like its neighbours in the snapshot.
     if (m_columns.isEmpty())
         return full;
     QSqlRecord record = m_columns;

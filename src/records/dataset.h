@@ -13,6 +13,8 @@
 
 namespace cbc {
 
+class ChangeHistory;
+
 // A query with its statement, a snapshot of its rows and a current row, writing back to one table.
 //
 // The rules every screen relies on:
@@ -91,6 +93,9 @@ public:
     void setBeforePost(std::function<void()> check) { m_beforePost = std::move(check); } // BeforePost
     void remove();
 
+    // With a history, every post and delete also writes what changed, in the same transaction.
+    void setHistory(const ChangeHistory *history) { m_history = history; }
+
 signals:
     void rowsReset();          // opened, closed, or a row was inserted or removed
     void currentRowChanged();  // another row is current, or the current row's values changed
@@ -108,6 +113,8 @@ private:
     void postInsert();
     void postEdit();
     QSqlRecord reload(const QVariant &key) const;
+    QSqlRecord storedRow(const QVariant &key) const;
+    QSqlRecord asListed(const QSqlRecord &full) const;
 
     QString m_connection;
     QString m_table;
@@ -122,6 +129,7 @@ private:
     QSqlRecord m_pending;
     QSet<QString> m_changed;
     QStringList m_dayFields;
+    const ChangeHistory *m_history = nullptr;
     std::function<void()> m_beforePost;
 };
 

@@ -23,6 +23,7 @@ QString newConnectionName()
 DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     : QObject(parent)
     , m_connectionName(openConnection(spec, newConnectionName(), false))
+    , m_history(m_connectionName)
     , m_caseRecords(m_connectionName, u"x"_s, u"no"_s, u"select * from x"_s, this)
     , m_resultSets(m_connectionName, u"shuju"_s, u"id"_s, u"select * from shuju"_s, this)
     , m_resultItems(m_connectionName, u"bl_suju"_s, u"ID"_s, u"select * from bl_suju"_s, this)
@@ -31,6 +32,8 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     , m_ranges(m_connectionName, u"mb"_s, u"ID"_s, u"select * from mb order by \"ID\""_s, this)
 {
     m_caseRecords.setDayFields({u"date"_s});
+    for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
+        dataset->setHistory(&m_history);
     try {
         QSqlDatabase db = database();
         if (Schema::version(db) == 0)

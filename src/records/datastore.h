@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/changehistory.h"
 #include "records/connection.h"
 #include "records/dataset.h"
 #include "records/schema.h"
@@ -34,8 +35,15 @@ public:
     Dataset &users() { return m_users; }
     Dataset &ranges() { return m_ranges; }
 
+    // Every change posted or deleted through the datasets is written here, naming the current user.
+    ChangeHistory &history() { return m_history; }
+    // The logged-in user; until a login, the operating-system account.
+    void setCurrentUser(const QString &user) { m_history.setUser(user); }
+    QString currentUser() const { return m_history.user(); }
+
 private:
     QString m_connectionName;
+    ChangeHistory m_history;
     Dataset m_caseRecords;  // ADOQuery1: case records, table x
     Dataset m_resultSets;   // ADOQuery2: result sets, table shuju
     Dataset m_resultItems;  // ADOQuery3: result items, table bl_suju

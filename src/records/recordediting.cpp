@@ -103,6 +103,7 @@ void RecordEditing::deleteResultSet()
     Dataset &items = m_store.resultItems();
     const QString id = sets.isOpen() ? sets.text(u"id"_s) : QString();
     Transaction transaction(m_store.database());
+    m_store.history().recordDeletionOfRowsWhere(u"bl_suju"_s, u"ID"_s, u"hao"_s, id);
     items.close();
     items.setStatement(u"DELETE  from bl_suju where hao=:hao"_s);
     items.setParameter(u"hao"_s, id);

@@ -113,9 +113,22 @@ void upgradeToVersion1(QSqlDatabase &db)
              {u":prefix"_s, Schema::defaultMarkerPrefix()}});
 }
 
+// The history of changes made to stored rows, kept beside the tables it describes (see ChangeHistory).
+void upgradeToVersion2(QSqlDatabase &db)
+{
+    const Dialect d = dialectOf(db);
+    execSql(db, createTable(u"cbcdesk_history"_s,
+                            {column(u"id"_s, d.autoKey), column(u"changed_at"_s, u"TEXT NOT NULL"_s),
+                             column(u"user_name"_s, u"TEXT NOT NULL"_s), column(u"table_name"_s, u"TEXT NOT NULL"_s),
+                             column(u"row_key"_s, u"TEXT NOT NULL"_s), column(u"field"_s, u"TEXT NOT NULL"_s),
+                             column(u"change_kind"_s, u"TEXT NOT NULL"_s), column(u"old_text"_s, u"TEXT"_s),
+                             column(u"new_text"_s, u"TEXT"_s)}));
+    execSql(db, u"CREATE INDEX cbcdesk_history_row ON cbcdesk_history (table_name, row_key)"_s);
+}
+
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
-    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1};
+    static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2};
     return steps;
 }
 

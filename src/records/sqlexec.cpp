@@ -2,7 +2,10 @@
 
 #include "common/error.h"
 
+#include <QHash>
 #include <QSqlError>
+
+using namespace Qt::StringLiterals;
 
 namespace cbc {
 
@@ -24,23 +27,63 @@ QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBin
     return query;
 }
 
+namespace {
+
+struct OpenTransaction
+{
+    int depth = 0;
+    bool failed = false; // an inner transaction ended without commit
+};
+
+// Open transactions by connection name; connections are used on one thread each.
+QHash<QString, OpenTransaction> &openTransactions()
+{
+    thread_local QHash<QString, OpenTransaction> open;
+    return open;
+}
+
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
-    if (!m_db.transaction())
-        throw Error(m_db.lastError().text());
+    OpenTransaction &open = openTransactions()[m_db.connectionName()];
+    if (open.depth == 0) {
+        if (!m_db.transaction()) {
+            openTransactions().remove(m_db.connectionName());
+            throw Error(m_db.lastError().text());
+        }
+        m_outermost = true;
+        open.failed = false;
+    }
+    ++open.depth;
 }
 
 Transaction::~Transaction()
 {
+    auto &all = openTransactions();
+    const auto it = all.find(m_db.connectionName());
+    if (it == all.end())
+        return;
+    if (!m_done)
+        it->failed = true;
+    if (--it->depth > 0)
+        return;
+    all.erase(it);
     if (!m_done)
         m_db.rollback();
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        throw Error(m_db.lastError().text());
+    if (m_done)
+        return;
+    if (m_outermost) {
+        if (openTransactions().value(m_db.connectionName()).failed)
+            throw Error(u"事务中有一步未完成，全部撤销"_s);
+        if (!m_db.commit())
+            throw Error(m_db.lastError().text());
+    }
     m_done = true;
 }
 

@@ -15,6 +15,9 @@ using SqlBindings = std::vector<std::pair<QString, QVariant>>;
 QSqlQuery execSql(const QSqlDatabase &db, const QString &statement, const SqlBindings &bindings = {});
 
 // Rolls back unless committed: a group of writes lands whole or not at all.
+// A transaction opened while another is open on the same connection joins it: only the outermost
+// one commits, and an inner one left without commit makes the outer commit fail, so a change and
+// the history rows it writes land together even when a caller already groups several changes.
 class Transaction
 {
 public:
@@ -26,6 +29,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    bool m_outermost = false;
     bool m_done = false;
 };
 

@@ -81,6 +81,8 @@ bool UserAccounts::checkLogin(const QString &name, const QString &password)
         users.open();
         return false;
     }
+    // From here on every change names this user.
+    m_store.setCurrentUser(users.text(u"姓名"_s));
     if (!passwords::isHash(users.text(u"密码"_s))) {
         users.setValue(u"密码"_s, passwords::hash(password));
         users.post();

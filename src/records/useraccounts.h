@@ -27,7 +27,8 @@ public:
 
     // True when the name is in a row and the typed password matches that first row's password; the
     // users dataset then stays on the rows of that name. On a refusal it is reopened on every user.
-    // A plain-text password that matches is replaced by its hash. Throws cbc::Error on a database fault.
+    // The data store then names this user in the history of every change. A plain-text password
+    // that matches is replaced by its hash. Throws cbc::Error on a database fault.
     bool checkLogin(const QString &name, const QString &password);
 
     // Adds a user with a hashed password.

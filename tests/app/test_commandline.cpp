@@ -1,3 +1,6 @@
+#include "records/changehistory.h"
+#include "records/datastore.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +31,16 @@ class TestCommandLine : public QObject
         process.waitForFinished(60000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The verbs `cbcdesk --help` lists under 命令：, one a line, name first.
+    static QStringList listedVerbs()
+    {
+        const QStringList lines = run({u"--help"_s}).out.split(u'\n');
+        QStringList verbs;
+        for (qsizetype i = lines.indexOf(u"命令："_s) + 1; i > 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+            verbs << lines[i].trimmed().section(u' ', 0, 0);
+        return verbs;
     }
 
     static QByteArray digest(const QString &file)
@@ -90,6 +103,40 @@ private slots:
         QVERIFY(!QFile::exists(root + u"/shuju/main.db"_s));
     }
 
+    void historyOfACaseRecordOutlivesIt()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + u"/data"_s;
+        QCOMPARE(run({u"init"_s, u"--data-dir"_s, root, u"--user"_s, u"admin"_s}, "Secret-1\n").status, 0);
+        QString no;
+        {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
+            // The verb that created the first user is named by the operating-system account.
+            QCOMPARE(store.history().ofRow(u"mima"_s, u"1"_s).first().user, cbc::ChangeHistory::systemAccountUser());
+            store.setCurrentUser(u"李医生"_s);
+            cbc::Dataset &cases = store.caseRecords();
+            cases.open();
+            cases.insert();
+            cases.setValue(u"name"_s, u"王小明"_s);
+            cases.post();
+            no = cases.text(u"no"_s);
+            cases.setValue(u"age"_s, u"35"_s);
+            cases.post();
+            cases.remove();
+        }
+        const Run history = run({u"history"_s, u"--data-dir"_s, root, u"--record"_s, no});
+        QCOMPARE(history.status, 0);
+        const QStringList lines = history.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), u"病历 %1 的修改记录（病历已删除）"_s.arg(no));
+        QCOMPARE(lines.value(1), u"时间\t用户\t操作\t对象\t字段\t原值\t新值"_s);
+        QVERIFY(lines.filter(u"\t李医生\t修改\t病历 %1\t年龄\t\t35"_s.arg(no)).size() == 1);
+        QVERIFY(lines.filter(u"\t李医生\t删除\t病历 %1\t姓名\t王小明\t"_s.arg(no)).size() == 1);
+
+        const Run unknown = run({u"history"_s, u"--data-dir"_s, root, u"--record"_s, u"99"_s});
+        QCOMPARE(unknown.status, 1);
+        QVERIFY(unknown.err.contains(u"没有病历 99"_s));
+    }
+
     void helpVersionAndUnknownVerb()
     {
         const Run help = run({u"--help"_s});
@@ -103,6 +150,37 @@ private slots:
         QVERIFY(verbHelp.out.contains(u"--user"_s));
         const Run unknown = run({u"--data-dir"_s, u"/tmp/x"_s, u"frobnicate"_s});
         QCOMPARE(unknown.status, 2);
+    }
+
+    void topLevelHelpListsTheVerbs()
+    {
+        const QStringList listed = listedVerbs();
+        for (const auto &verb : {u"init"_s, u"replay"_s, u"receive"_s, u"report"_s})
+            QVERIFY2(listed.contains(verb), qPrintable(listed.join(u' ')));
+    }
+
+    // Every verb --help lists, from the program's own list: its usage names it, in Chinese.
+    void verbHelpIsTheVerbsOwnInChinese_data()
+    {
+        QTest::addColumn<QString>("verb");
+        for (const QString &verb : listedVerbs())
+            QTest::newRow(qPrintable(verb)) << verb;
+    }
+    void verbHelpIsTheVerbsOwnInChinese()
+    {
+        QFETCH(QString, verb);
+        const Run help = run({verb, u"--help"_s});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.startsWith(u"用法：cbcdesk %1 [选项]"_s.arg(verb)), qPrintable(help.out));
+        QVERIFY(help.out.contains(u"--data-dir"_s));
+        for (const auto &foreign : {u"Usage"_s, u"Options:"_s, u"Arguments:"_s, u"Displays"_s, u"--help-all"_s,
+                                    QStringLiteral(CBCDESK_BINARY)})
+            QVERIFY2(!help.out.contains(foreign), qPrintable(help.out));
+
+        const Run wrong = run({verb, u"--no-such-option"_s});
+        QCOMPARE(wrong.status, 2);
+        QVERIFY2(wrong.err.contains(u"未知选项"_s), qPrintable(wrong.err));
+        QVERIFY2(wrong.err.contains(u"cbcdesk %1 --help"_s.arg(verb)), qPrintable(wrong.err));
     }
 };
 

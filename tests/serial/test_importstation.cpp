@@ -96,7 +96,7 @@ private slots:
     {
         Station s;
         s.setSettings(u"/dev/ttyNoSuchPort9"_s, QString::fromLatin1(cbc::kDefaultMarkerPrefix));
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, s.station.start());
+        QVERIFY_THROWS_EXCEPTION(cbc::StartRefusal, s.station.start());
         QVERIFY(s.station.serialControl().lastError().startsWith(u"/dev/ttyNoSuchPort9"_s));
         QVERIFY(!s.station.link().isOpen());
 
@@ -104,7 +104,7 @@ private slots:
         try {
             s.station.start();
             QFAIL("Start without a case record opened the port");
-        } catch (const cbc::Error &refusal) {
+        } catch (const cbc::StartRefusal &refusal) {
             QCOMPARE(refusal.text(), u"请选择病历"_s);
         }
     }

@@ -1,9 +1,11 @@
 #include "app/cli/commandline.h"
 
 #include "app/cli/verb.h"
+#include "app/cli/verbhelp.h"
 #include "app/cli/verbsupport.h"
 #include "common/error.h"
 #include "app/startup.h"
+#include "app/translations.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -55,11 +57,11 @@ const Verb *findVerb(const QStringList &arguments)
 
 QString usage()
 {
-    QString text = u"用法: cbcdesk [--data-dir DIR] [--database URL]        启动工作站\n"_s
-                   u"      cbcdesk <命令> [选项]                             命令行操作\n\n命令:\n"_s;
+    QString text = u"用法：cbcdesk [--data-dir DIR] [--database URL]        启动工作站\n"_s
+                   u"      cbcdesk <命令> [选项]                             命令行操作\n\n命令：\n"_s;
     for (const Verb &verb : verbs())
         text += u"  %1  %2\n"_s.arg(verb.name, -9).arg(verb.summary);
-    text += u"\n每个命令的选项: cbcdesk <命令> --help\n"_s;
+    text += u"\n每个命令的选项：cbcdesk <命令> --help\n"_s;
     return text;
 }
 
@@ -80,22 +82,22 @@ std::unique_ptr<QCoreApplication> makeApplication(Verb::Needs needs, int &argc, 
 int runVerb(const Verb &verb, int argc, char *argv[])
 {
     auto app = makeApplication(verb.needs, argc, argv);
+    installChineseTranslations(*app);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(firstWord(arguments));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(verb.summary);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    addHelpAndVersionOptions(parser);
     addDataOptions(parser);
     if (verb.addOptions)
         verb.addOptions(parser);
     if (!parser.parse(arguments)) {
-        standardError() << parser.errorText() << u"\n"_s << Qt::flush;
+        standardError() << parser.errorText() << u"\n用法见 cbcdesk %1 --help\n"_s.arg(verb.name) << Qt::flush;
         return 2;
     }
     if (parser.isSet(u"help"_s)) {
-        standardOutput() << parser.helpText() << Qt::flush;
+        standardOutput() << verbHelpText(parser, verb.name) << Qt::flush;
         return 0;
     }
     if (parser.isSet(u"version"_s)) {
@@ -133,7 +135,7 @@ int runCommandLine(int argc, char *argv[])
         return 2;
     }
     if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
-        standardOutput() << usage() << u"\n选项:\n  --data-dir DIR   数据文件夹（默认 "_s << DataFolder::defaultRoot()
+        standardOutput() << usage() << u"\n选项：\n  --data-dir DIR   数据文件夹（默认 "_s << DataFolder::defaultRoot()
                          << u"）\n  --database URL   使用 PostgreSQL 服务器\n  --version        显示版本\n"_s
                          << Qt::flush;
         return 0;

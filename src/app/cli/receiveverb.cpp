@@ -76,7 +76,11 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
         station.startOnPort(port);
     } catch (const Error &refusal) {
         const QString reason = control.lastError();
-        throw Error(reason.isEmpty() ? refusal.text() : u"%1：%2"_s.arg(refusal.text(), reason));
+        if (reason.isEmpty())
+            throw;
+        // The driver's reason on the headline's line, then how to mend it when the operator can.
+        const QString advice = control.lastAdvice().isEmpty() ? QString() : u"\n"_s + control.lastAdvice();
+        throw Error(u"%1：%2"_s.arg(SerialControl::portErrorMessage(), reason) + advice);
     }
     out << u"串口 %1 已打开，结果存入病历 %2\n"_s.arg(port, recordNo) << Qt::flush;
 

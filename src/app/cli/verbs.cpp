@@ -6,6 +6,7 @@ Verb initVerb();
 Verb replayVerb();
 Verb receiveVerb();
 Verb reportVerb();
+Verb historyVerb();
 
 const QList<Verb> &verbs()
 {
@@ -14,6 +15,7 @@ const QList<Verb> &verbs()
         replayVerb(),
         receiveVerb(),
         reportVerb(),
+        historyVerb(),
     };
     return all;
 }

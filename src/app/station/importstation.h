@@ -34,7 +34,7 @@ public:
     // Reads the marker prefix from the settings row and loads the reference bounds, as Start does.
     void prepare();
     // Start: prepare(), then checks for a current case record and opens the port of the settings row.
-    // Throws cbc::Error with the operator's text ("请选择病历", "通讯端口错误").
+    // Throws StartRefusal with the operator's text ("请选择病历", "通讯端口错误").
     void start();
     // Start on the given port instead of the settings row's (the receive command's --port).
     void startOnPort(const QString &port);

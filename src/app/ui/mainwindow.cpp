@@ -253,7 +253,11 @@ void MainWindow::ToolButton4Click()
 
 void MainWindow::ToolButton1Click()
 {
-    m_station->start();
+    try {
+        m_station->start();
+    } catch (const StartRefusal &refusal) {
+        showMessage(this, refusal.text());
+    }
 }
 
 void MainWindow::ToolButton7Click()

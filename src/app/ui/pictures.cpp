@@ -1,5 +1,7 @@
 #include "app/ui/pictures.h"
 
+#include "appicon.h"
+
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
@@ -72,7 +74,11 @@ QPixmap laboratoryEmblem(const QSize &size)
 
 QIcon applicationIcon()
 {
-    return QIcon(laboratoryEmblem(QSize(64, 64)).copy(0, 0, 64, 64));
+    // The same drawing as the icon the package installs for the menu entry.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(paintApplicationIcon(size)));
+    return icon;
 }
 
 } // namespace cbc::pictures

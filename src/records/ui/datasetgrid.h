@@ -22,6 +22,7 @@ public:
     DatasetModel &datasetModel() { return m_model; }
     // Opened by the right button, after mouseReleased was announced, and by the menu key.
     void setContextMenu(QMenu *menu) { m_contextMenu = menu; }
+    QMenu *contextMenu() const { return m_contextMenu; }
 
 signals:
     // A mouse button was released over the grid, after the clicked line became current.

@@ -45,6 +45,13 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const GridColumn &column = m_columns[index.column()];
+    const QString note = (role == Qt::BackgroundRole || role == Qt::ToolTipRole) && m_notes
+                             ? m_notes(index.row(), column.field)
+                             : QString();
+    if (role == Qt::BackgroundRole && !note.isEmpty())
+        return QColor(255, 236, 179); // a noted cell: pale amber
+    if (role == Qt::ToolTipRole && !note.isEmpty())
+        return note;
     if (role == Qt::BackgroundRole)
         return column.background.isValid() ? QVariant(column.background) : QVariant();
     if (role == Qt::ForegroundRole)

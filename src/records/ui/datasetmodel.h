@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace cbc {
 
@@ -35,6 +36,9 @@ public:
     const QList<GridColumn> &columns() const { return m_columns; }
     // The field whose "↑" or "↓" colours the columns that show the flag.
     void setFlagField(const QString &field) { m_flagField = field; }
+    // A note on a cell marks it and shows as its tooltip; empty: no mark.
+    using CellNotes = std::function<QString(int row, const QString &field)>;
+    void setCellNotes(CellNotes notes) { m_notes = std::move(notes); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -48,6 +52,7 @@ private:
     Dataset &m_dataset;
     QList<GridColumn> m_columns;
     QString m_flagField;
+    CellNotes m_notes;
 };
 
 } // namespace cbc

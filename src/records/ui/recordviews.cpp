@@ -4,6 +4,7 @@
 #include "records/datastore.h"
 #include "records/dayformat.h"
 #include "records/ui/datasetgrid.h"
+#include "records/ui/historyviews.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
@@ -29,6 +30,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     searchPage = new SearchPage(store.caseRecords(), parent);
     patientPanel = new PatientPanel(store.caseRecords(), parent);
     createResultLists(store, parent);
+    history = new HistoryViews(store, searchPage->caseRecordList, resultGrid, parent);
 
     connect(searchPage->searchButton, &QPushButton::clicked, this, &RecordViews::search);
     connect(searchPage->caseRecordList, &DatasetGrid::mouseReleased, this, &RecordViews::caseRecordListReleased);
@@ -37,6 +39,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(patientPanel, &PatientPanel::dateChosen, this, &RecordViews::datePickerChanged);
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
+    connect(history, &HistoryViews::failed, this, &RecordViews::failed);
 }
 
 void RecordViews::createResultLists(DataStore &store, QWidget *parent)

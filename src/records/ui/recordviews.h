@@ -11,6 +11,7 @@ class QWidget;
 namespace cbc {
 
 class DatasetGrid;
+class HistoryViews;
 class PatientPanel;
 class ResultEditStrip;
 class SearchPage;
@@ -35,6 +36,7 @@ public:
     QAction *deleteResultSetAction;   // shanchu, 删除
     ResultEditStrip *resultEditStrip; // Panel4
     DatasetGrid *resultGrid;          // DBGrid2
+    HistoryViews *history;            // 修改记录 in the case-record list and the result grid
 
     void search();                                 // Button1Click, 查询
     void caseRecordListReleased();                 // DBGrid3MouseUp

@@ -1,6 +1,6 @@
-#include "app/ui/translations.h"
+#include "app/translations.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -8,12 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-void installChineseTranslations(QApplication &app)
+void installChineseTranslations(QCoreApplication &app)
 {
     auto *translator = new QTranslator(&app);
-    // Without the translation files the dialogs stay in English; everything else works.
+    // Without the translation files Qt's own texts stay in English; everything else works.
     if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+        QCoreApplication::installTranslator(translator);
     else
         delete translator;
 }
