@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/markerprefix.h"
 #include "link/replay.h"
+#include "simulatedtransmission.h"
 #include "storerows.h"
 #include "tempstore.h"
 
@@ -52,9 +53,8 @@ struct SqliteStation
     }
 };
 
-void runFiveStages(benchmark::State &state, cbc::StagedImport &import)
+void runFiveStages(benchmark::State &state, cbc::StagedImport &import, const QByteArray &bytes = fixture())
 {
-    const QByteArray bytes = fixture();
     for (auto _ : state) {
         import.receive(bytes);
         try {
@@ -76,6 +76,18 @@ void BM_FiveStages_WithoutDatabase(benchmark::State &state)
     runFiveStages(state, import);
 }
 BENCHMARK(BM_FiveStages_WithoutDatabase)->Unit(benchmark::kMicrosecond);
+
+// A transmission as the simulator sends it: 713, 513 and 513 channels, "KRZ" and "E:" among the
+// values of every block.
+void BM_FiveStages_SimulatedWithEndTexts(benchmark::State &state)
+{
+    cbc::sim::TransmissionGenerator generator(3);
+    generator.setEndTextsInData(true);
+    NullStore store;
+    cbc::StagedImport import(cbc::ImportSetup{&store, QString::fromLatin1(cbc::kDefaultMarkerPrefix), QString(), [] { return u"1"_s; }});
+    runFiveStages(state, import, generator.next(QDateTime(QDate(2026, 12, 1), QTime(10, 30))).bytes);
+}
+BENCHMARK(BM_FiveStages_SimulatedWithEndTexts)->Unit(benchmark::kMicrosecond);
 
 void BM_FiveStages_Sqlite(benchmark::State &state)
 {

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!fromOneTransmission(stream, set))
             fail("a result set mixed from two transmissions", set.sampleId);
     }
-    if (replay.storedResultSets() > replay.triggers())
+    if (replay.storedResultSets() > replay.transmissions())
         fail("more result sets than transmissions");
     return 0;
 }

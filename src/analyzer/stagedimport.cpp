@@ -3,6 +3,7 @@
 #include "analyzer/catalogue.h"
 #include "analyzer/flagging.h"
 #include "analyzer/texthelpers.h"
+#include "analyzer/transmissioncut.h"
 #include "common/error.h"
 
 #include <QDateTime>
@@ -17,41 +18,15 @@ namespace cbc {
 
 namespace {
 
-// The last occurrence of marker that ends at or before position limit; -1 when there is none.
-qsizetype lastMarkerBefore(const QString &text, const QString &marker, qsizetype limit)
+// The lines of a PLT or WBC part's result section, and those lines cut at their first backslash. Where
+// the part has no result section, the section keeps its lines.
+void splitSection(const QString &part, const QString &block, QStringList &section, QStringList &lines)
 {
-    const qsizetype from = limit - marker.size();
-    return from < 0 ? -1 : text.lastIndexOf(marker, from);
-}
-
-// How many characters at the end of text, after position from, begin marker: the next
-// transmission may have begun to arrive.
-qsizetype partialMarkerAtEnd(const QString &text, const QString &marker, qsizetype from)
-{
-    for (qsizetype k = qMin(marker.size() - 1, text.size() - from); k > 0; --k) {
-        if (QStringView(text).right(k) == QStringView(marker).left(k))
-            return k;
+    try {
+        const BlockSplit split = splitBlock(part, block);
+        section = splitLines(QStringView(part).mid(split.sectionStart, split.sectionEnd - split.sectionStart));
+    } catch (const Error &) {
     }
-    return 0;
-}
-
-// The result section of a PLT or WBC part: from the first "KRZ" to the first "E:" after it.
-std::optional<QStringView> resultSection(QStringView part)
-{
-    const qsizetype blockEnd = part.indexOf(kBlockEnd);
-    if (blockEnd < 0)
-        return std::nullopt;
-    const qsizetype start = blockEnd + kBlockEnd.size();
-    const qsizetype end = part.indexOf(kSectionEnd, start);
-    if (end < 0)
-        return std::nullopt;
-    return part.mid(start, end - start);
-}
-
-void splitSection(const QString &part, QStringList &section, QStringList &lines)
-{
-    if (const std::optional<QStringView> text = resultSection(part))
-        section = splitLines(*text);
     lines.clear();
     for (const QString &line : std::as_const(section)) {
         if (!isBlank(line))
@@ -82,16 +57,6 @@ QStringList valueList(const QStringList &lines, const QString &section)
         values << (fields.size() >= 2 ? fields[1] : lines[i]);
     }
     return values;
-}
-
-QString blockEndMissing(const QString &block)
-{
-    return u"传输不完整：%1 数据块缺少结束标记 KRZ"_s.arg(block);
-}
-
-QString sectionEndMissing(const QString &section)
-{
-    return u"传输不完整：%1 结果段缺少结束标记 E:"_s.arg(section);
 }
 
 } // namespace
@@ -135,30 +100,49 @@ void StagedImport::publish()
         emission();
 }
 
-bool StagedImport::receive(const QByteArray &chunk)
+int StagedImport::receive(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
-        return false;
+        return 0;
     const qsizetype before = m_received.append(chunk);
     const QString &text = m_received.text();
     m_buffers.receptionLog += QStringView(text).mid(before);
     m_buffers.receptionLog += u"\r\n"_s;
 
     // Search from where a marker that ends in this chunk could have begun.
-    const qsizetype from = qMax<qsizetype>(0, before - (m_markers.wbc.size() - 1));
-    const qsizetype marker = text.indexOf(m_markers.wbc, from);
-    if (marker < 0)
-        return false;
-    m_triggerAt = marker;
-    return true;
+    int completed = 0;
+    for (qsizetype at = text.indexOf(m_markers.wbc, qMax<qsizetype>(0, before - (m_markers.wbc.size() - 1))); at >= 0;
+         at = text.indexOf(m_markers.wbc, at + m_markers.wbc.size()))
+        ++completed;
+    return completed;
 }
 
-void StagedImport::restart()
+bool StagedImport::newestTransmissionComplete() const
 {
-    if (!m_cut)
+    const QString &text = m_received.text();
+    const qsizetype wbc = text.lastIndexOf(m_markers.wbc);
+    if (wbc < 0)
+        return true;
+    try {
+        splitBlock(QStringView(text).mid(wbc + m_markers.wbc.size()), u"WBC"_s);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void StagedImport::setAsideUnfinished()
+{
+    // The transmission an import has cut stays; what came after it goes.
+    const qsizetype from = m_cut ? m_cut->end : 0;
+    if (from >= m_received.size())
         return;
-    // Keep the marker that triggered: it belongs to the new transmission.
-    endFailedImport(u"导入完成前收到了新的传输"_s, qMin(m_cut->end, m_triggerAt), false);
+    const MarkerList markers(QStringView(m_received.text()).mid(from), m_markers);
+    if (!markers.all().isEmpty()) {
+        const QString note = u"一段没有传完的传输未导入"_s + captureNote(from, m_received.size());
+        later([this, note] { emit earlierTransmissionSaved(note); });
+    }
+    m_received.truncate(from);
 }
 
 void StagedImport::runStage(int stage)
@@ -191,44 +175,78 @@ void StagedImport::clearStageBuffers()
     m_buffers = std::move(cleared);
 }
 
-void StagedImport::locateTransmission()
+// Every transmission in front of the newest one reached its end long ago: it is imported at once, all
+// five stages, oldest first, so that none is lost when transmissions come back to back.
+void StagedImport::importEarlierTransmissions()
 {
-    const QString &text = m_received.text();
-    // The transmission that ends with the newest WBC marker, up to where the next one begins.
-    const qsizetype wbc = text.lastIndexOf(m_markers.wbc);
-    if (wbc < 0) {
-        m_cut = Cut{0, text.size()};
-        throw Error(u"传输不完整：没有 WBC 数据块"_s);
+    for (;;) {
+        const MarkerList markers(m_received.text(), m_markers);
+        const QList<qsizetype> wbc = markers.wbcMarkers();
+        if (wbc.size() < 2)
+            return;
+        const qsizetype end = markers.endAfter(wbc.first());
+        try {
+            takeTransmission(markers, wbc.first());
+            removeBlankPltLines();
+            removeBlankWbcLines();
+            extractValues();
+            storeResultSet();
+        } catch (const Error &error) {
+            endFailedImport(error.text(), end, false);
+        }
     }
-    qsizetype end = text.indexOf(m_markers.rbc, wbc + m_markers.wbc.size());
-    if (end < 0)
-        end = text.size() - partialMarkerAtEnd(text, m_markers.rbc, wbc + m_markers.wbc.size());
-    m_cut = Cut{0, end};
-    const qsizetype plt = lastMarkerBefore(text, m_markers.plt, wbc);
-    const qsizetype rbc = plt < 0 ? -1 : lastMarkerBefore(text, m_markers.rbc, plt);
-    if (rbc < 0)
-        throw Error(u"传输不完整：WBC 数据块前缺少 RBC 或 PLT 数据块"_s);
+}
 
-    // Text in front that holds a marker is an earlier transmission: incomplete, or overtaken by this
-    // one before stage 0 ran. It is not imported, but it is kept.
-    const QStringView front = QStringView(text).left(rbc);
-    if (front.contains(m_markers.rbc) || front.contains(m_markers.plt) || front.contains(m_markers.wbc)) {
-        const QString note = u"一段较早的传输未导入"_s + captureNote(0, rbc);
+// Cuts the transmission that ends with the WBC marker at `index` into the stage buffers and inserts its
+// result set's row.
+void StagedImport::takeTransmission(const MarkerList &markers, qsizetype index)
+{
+    m_cut = Cut{0, markers.endAfter(index)};
+    const TransmissionCut cut = markers.cutAt(index);
+    // Text in front that holds a marker is an earlier transmission that never reached its end: it is not
+    // imported, but it is kept.
+    if (markers.anyBetween(0, cut.start)) {
+        const QString note = u"一段较早的传输未导入"_s + captureNote(0, cut.start);
         later([this, note] { emit earlierTransmissionSaved(note); });
     }
-    m_cut->start = rbc;
+    m_cut->start = cut.start;
 
-    const QStringView view(text);
-    const qsizetype rbcData = rbc + m_markers.rbc.size();
-    const qsizetype pltData = plt + m_markers.plt.size();
-    const qsizetype wbcData = wbc + m_markers.wbc.size();
-    const QStringView rbcPart = view.mid(rbcData, plt - rbcData);
-    m_buffers.pltPart = view.mid(pltData, wbc - pltData).toString();
-    m_buffers.wbcPart = view.mid(wbcData, end - wbcData).toString();
-    const qsizetype rbcEnd = rbcPart.indexOf(kBlockEnd);
-    if (rbcEnd < 0)
-        throw Error(blockEndMissing(u"RBC"_s));
-    m_buffers.rbcText = rbcPart.left(rbcEnd).toString();
+    const QStringView text(m_received.text());
+    const qsizetype rbcData = cut.start + m_markers.rbc.size();
+    const qsizetype pltData = cut.plt + m_markers.plt.size();
+    const qsizetype wbcData = cut.wbc + m_markers.wbc.size();
+    m_buffers.rbcText = rbcHistogram(text.mid(rbcData, cut.plt - rbcData)).toString();
+    m_buffers.pltPart = text.mid(pltData, cut.wbc - pltData).toString();
+    m_buffers.wbcPart = text.mid(wbcData, cut.end - wbcData).toString();
+    const BlockSplit plt = splitBlock(m_buffers.pltPart, u"PLT"_s);
+    const BlockSplit wbc = splitBlock(m_buffers.wbcPart, u"WBC"_s);
+    splitPltSection();
+    splitWbcSection();
+    checkOneSample();
+
+    const QString recordNo = m_setup.currentRecordNo ? m_setup.currentRecordNo() : QString();
+    if (recordNo.isEmpty())
+        throw Error(u"请选择病历"_s);
+    ResultSet resultSet;
+    resultSet.recordNo = recordNo;
+    resultSet.rbc = m_buffers.rbcText;
+    resultSet.plt = m_buffers.pltPart.left(plt.dataEnd);
+    resultSet.wbc = m_buffers.wbcPart.left(wbc.dataEnd);
+    resultSet.id = store().insertResultSet(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc);
+    m_resultSet = std::move(resultSet);
+}
+
+// Both result sections carry the sample line and the date line: where they differ, the PLT section
+// belongs to another transmission. A sample line without a readable identifier is left to stage 3.
+void StagedImport::checkOneSample() const
+{
+    const QStringList plt = withoutBlankLines(m_buffers.pltLines).mid(0, 2);
+    const QStringList wbc = withoutBlankLines(m_buffers.wbcLines).mid(0, 2);
+    const QStringList pltId = splitCommaText(plt.value(0));
+    const QStringList wbcId = splitCommaText(wbc.value(0));
+    const bool idsDiffer = pltId.size() >= 2 && wbcId.size() >= 2 && pltId[1] != wbcId[1];
+    if (idsDiffer || GetAfter(u"Data:"_s, plt.value(1)) != GetAfter(u"Data:"_s, wbc.value(1)))
+        throw Error(u"传输不完整：PLT 结果段与 WBC 结果段的样本号或日期不同，不属于同一次传输"_s);
 }
 
 void StagedImport::cutTransmission()
@@ -240,41 +258,25 @@ void StagedImport::cutTransmission()
     }
     m_cut.reset();
     clearStageBuffers();
-    locateTransmission();
+    importEarlierTransmissions();
 
-    const qsizetype pltEnd = m_buffers.pltPart.indexOf(kBlockEnd);
-    if (pltEnd < 0)
-        throw Error(blockEndMissing(u"PLT"_s));
-    const qsizetype wbcEnd = m_buffers.wbcPart.indexOf(kBlockEnd);
-    if (wbcEnd < 0)
-        throw Error(blockEndMissing(u"WBC"_s));
-    if (!resultSection(m_buffers.pltPart))
-        throw Error(sectionEndMissing(u"PLT"_s));
-    if (!resultSection(m_buffers.wbcPart))
-        throw Error(sectionEndMissing(u"WBC"_s));
-    splitPltSection();
-    splitWbcSection();
-
-    const QString recordNo = m_setup.currentRecordNo ? m_setup.currentRecordNo() : QString();
-    if (recordNo.isEmpty())
-        throw Error(u"请选择病历"_s);
-    ResultSet resultSet;
-    resultSet.recordNo = recordNo;
-    resultSet.rbc = m_buffers.rbcText;
-    resultSet.plt = m_buffers.pltPart.left(pltEnd);
-    resultSet.wbc = m_buffers.wbcPart.left(wbcEnd);
-    resultSet.id = store().insertResultSet(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc);
-    m_resultSet = std::move(resultSet);
+    const MarkerList markers(m_received.text(), m_markers);
+    const QList<qsizetype> wbc = markers.wbcMarkers();
+    if (wbc.isEmpty()) {
+        m_cut = Cut{0, m_received.size()};
+        throw Error(u"传输不完整：没有 WBC 数据块"_s);
+    }
+    takeTransmission(markers, wbc.last());
 }
 
 void StagedImport::splitPltSection()
 {
-    splitSection(m_buffers.pltPart, m_buffers.pltSection, m_buffers.pltLines);
+    splitSection(m_buffers.pltPart, u"PLT"_s, m_buffers.pltSection, m_buffers.pltLines);
 }
 
 void StagedImport::splitWbcSection()
 {
-    splitSection(m_buffers.wbcPart, m_buffers.wbcSection, m_buffers.wbcLines);
+    splitSection(m_buffers.wbcPart, u"WBC"_s, m_buffers.wbcSection, m_buffers.wbcLines);
 }
 
 void StagedImport::removeBlankPltLines()

@@ -3,6 +3,7 @@
 #include "analyzer/bounds.h"
 #include "analyzer/resultstore.h"
 #include "analyzer/transmission.h"
+#include "analyzer/transmissioncut.h"
 
 #include <QList>
 #include <QObject>
@@ -53,12 +54,18 @@ class StagedImport : public QObject
 public:
     explicit StagedImport(ImportSetup setup, QObject *parent = nullptr);
 
-    // Logs a received chunk. True when it completes a WBC marker, also one that began in the chunk
-    // before: a transmission is there to import.
-    bool receive(const QByteArray &chunk);
-    // A new transmission was recognised: an import still running is given up (its row removed, its
-    // text saved as a capture), and the next stage 0 starts afresh.
-    void restart();
+    // Logs a received chunk. Returns how many WBC markers it completes, also one that began in the
+    // chunk before: each is a transmission to import.
+    int receive(const QByteArray &chunk);
+
+    // The newest transmission received has reached the end of its WBC result section (or there is
+    // none to wait for).
+    bool newestTransmissionComplete() const;
+
+    // What was received after the transmission being imported (or at all, when none is) will never be
+    // completed: the line was quiet for long. It is saved as a capture when it holds a block marker,
+    // and forgotten.
+    void setAsideUnfinished();
 
     // Runs stage 0 to 4. When the transmission cannot be imported the import ends (the operator is told
     // through importFailed) and the stage's cbc::Error passes on.
@@ -105,7 +112,9 @@ private:
     };
 
     void clearStageBuffers();
-    void locateTransmission();
+    void importEarlierTransmissions();
+    void takeTransmission(const MarkerList &markers, qsizetype index);
+    void checkOneSample() const;
     void endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog);
     QString saveCapture(const QByteArray &bytes) const;
     QString captureNote(qsizetype from, qsizetype to);
@@ -119,7 +128,6 @@ private:
     ReceivedText m_received;
     std::optional<Cut> m_cut;
     std::optional<ResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
-    qsizetype m_triggerAt = 0;                  // where the WBC marker of the last trigger begins
     QList<std::function<void()>> m_held;
 };
 

@@ -107,6 +107,15 @@ void ReceivedText::dropFront(qsizetype to)
         position -= to;
 }
 
+void ReceivedText::truncate(qsizetype from)
+{
+    from = alignToCharacter(from);
+    if (from >= m_text.size())
+        return;
+    m_text.truncate(from);
+    m_escapes.resize(escapesBefore(from));
+}
+
 void ReceivedText::clear()
 {
     m_text.clear();

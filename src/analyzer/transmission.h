@@ -38,6 +38,8 @@ public:
     QByteArray bytes(qsizetype from, qsizetype to) const;
     // Forgets the text in front of position `to` (never half an escape).
     void dropFront(qsizetype to);
+    // Forgets the text from position `from` on (never half an escape).
+    void truncate(qsizetype from);
     void clear();
 
 private:

@@ -16,17 +16,69 @@ ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> tim
 // modal box lets further chunks and ticks in.
 void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
-    if (m_import.receive(chunk)) {
+    // The analyzer sends a transmission without a pause: what came before a long silence and is not
+    // being imported was cut short and never joins what comes now.
+    const qint64 now = m_timer->now();
+    if (m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
+        m_import.setAsideUnfinished();
+    m_lastChunkAt = now;
+    m_chunkSinceTick = true;
+    if (const int transmissions = m_import.receive(chunk)) {
+        // Stage 0 has cut the running import's transmission whole: its remaining stages run now, so
+        // that the new transmission does not push it out.
+        runRemainingStages();
         m_stage = 0;
+        m_ticksWaited = 0;
         m_timer->start();
-        m_import.restart();
-        emit triggered();
+        emit triggered(transmissions);
     }
     m_import.publish();
 }
 
+// A stage that fails has ended the import and told the operator: nothing is left to run.
+void ImportDriver::runRemainingStages()
+{
+    try {
+        for (; m_stage >= 1 && m_stage <= 4; ++m_stage)
+            m_import.runStage(m_stage);
+    } catch (const Error &) {
+    }
+}
+
+void ImportDriver::finishNow()
+{
+    if (m_timer->isActive()) {
+        try {
+            if (m_stage == 0) {
+                m_import.runStage(0);
+                m_stage = 1;
+            }
+            runRemainingStages();
+        } catch (const Error &) {
+        }
+        m_timer->stop();
+        m_stage = 6;
+    }
+    m_import.publish();
+}
+
+// Stage 0 waits while the newest transmission is still arriving: its WBC result section has not ended
+// and the line delivered something since the last tick. A tick may come soon after the trigger (the
+// timer keeps its period), and a busy line hands on a chunk only every second or so.
+bool ImportDriver::stageZeroWaits()
+{
+    const bool arriving = m_chunkSinceTick;
+    m_chunkSinceTick = false;
+    if (m_stage != 0 || !arriving || m_ticksWaited >= kMaxTicksWaited || m_import.newestTransmissionComplete())
+        return false;
+    ++m_ticksWaited;
+    return true;
+}
+
 void ImportDriver::tick()
 {
+    if (stageZeroWaits())
+        return;
     if (m_stage >= 0 && m_stage <= 4) {
         try {
             m_import.runStage(m_stage);

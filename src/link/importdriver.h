@@ -9,33 +9,49 @@
 namespace cbc {
 
 // Drives the staged import: every received chunk goes to the import; a chunk that completes a WBC
-// marker sets the stage counter to 0 and starts the one-second timer; each tick runs the stage the
-// counter names and advances it; the tick at 5 stops the timer, so after an import the counter stands
-// at 6. A stage that fails ends the import and stops the timer. Stop of the serial port ends nothing.
+// marker first runs the remaining stages of an import under way, then sets the stage counter to 0 and
+// starts the one-second timer; each tick runs the stage the counter names and advances it (stage 0
+// waits a few ticks while its transmission is still arriving); the tick at 5 stops the timer, so after
+// an import the counter stands at 6. A stage that fails ends the import and stops the timer. Stop of
+// the serial port ends nothing.
 class ImportDriver : public QObject
 {
     Q_OBJECT
 
 public:
+    // The most ticks stage 0 waits for the rest of its transmission.
+    static constexpr int kMaxTicksWaited = 5;
+    // A silence this long ends whatever transmission was arriving.
+    static constexpr qint64 kQuietMs = 5000;
+
     // Without a timer the driver ticks on the event loop.
     explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
                           QObject *parent = nullptr);
 
     void receiveChunk(const QByteArray &chunk);
     void tick();
+    // Runs every stage the import under way has still to run, now: the window closes or the process is
+    // asked to end.
+    void finishNow();
 
     StagedImport &import() { return m_import; }
     int stageCounter() const { return m_stage; }
     bool isTimerActive() const { return m_timer->isActive(); }
 
 signals:
-    // A transmission was recognised (the counter went back to 0).
-    void triggered();
+    // A chunk completed `transmissions` WBC markers (the counter went back to 0).
+    void triggered(int transmissions);
 
 private:
+    void runRemainingStages();
+    bool stageZeroWaits();
+
     StagedImport &m_import;
     std::unique_ptr<StageTimer> m_timer; // Timer1: the staging timer
-    int m_stage = 0; // i7: the stage the next tick runs
+    int m_stage = 0;                     // i7: the stage the next tick runs
+    bool m_chunkSinceTick = false;
+    int m_ticksWaited = 0;
+    qint64 m_lastChunkAt = -1;
 };
 
 } // namespace cbc

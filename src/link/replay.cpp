@@ -20,7 +20,7 @@ Replay::Replay(StagedImport &import, QObject *parent)
     , m_timer(nullptr)
     , m_driver(import, makeTimer(m_timer))
 {
-    connect(&m_driver, &ImportDriver::triggered, this, [this] { ++m_triggers; });
+    connect(&m_driver, &ImportDriver::triggered, this, [this](int transmissions) { m_transmissions += transmissions; });
     connect(&import, &StagedImport::resultSetStored, this, [this] { ++m_stored; });
     connect(&import, &StagedImport::importFailed, this, [this] { ++m_failed; });
 }

@@ -32,17 +32,18 @@ public:
     ImportDriver &driver() { return m_driver; }
     qint64 now() const { return m_timer->now(); }
 
-    int triggers() const { return m_triggers; }
+    // The transmissions recognised (their WBC markers), and what became of them.
+    int transmissions() const { return m_transmissions; }
     int storedResultSets() const { return m_stored; }
     int failedImports() const { return m_failed; }
     // At least one transmission was recognised, and each one stored a result set.
-    bool allImported() const { return m_triggers > 0 && m_failed == 0 && m_stored == m_triggers; }
+    bool allImported() const { return m_transmissions > 0 && m_failed == 0 && m_stored == m_transmissions; }
 
 private:
     VirtualStageTimer *m_timer; // owned by the driver
     ImportDriver m_driver;
     QList<int> m_chunkSizes{kMaxChunk};
-    int m_triggers = 0;
+    int m_transmissions = 0;
     int m_stored = 0;
     int m_failed = 0;
 };

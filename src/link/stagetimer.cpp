@@ -5,6 +5,7 @@ namespace cbc {
 QtStageTimer::QtStageTimer()
 {
     m_timer.setInterval(kPeriodMs);
+    m_clock.start();
 }
 
 void QtStageTimer::setTickHandler(std::function<void()> handler)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -18,6 +19,8 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
+    // Milliseconds on the timer's clock.
+    virtual qint64 now() const = 0;
 };
 
 // Ticks on the event loop.
@@ -29,10 +32,12 @@ public:
     void start() override;
     void stop() override;
     bool isActive() const override;
+    qint64 now() const override { return m_clock.elapsed(); }
     int remainingTime() const { return m_timer.remainingTime(); }
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_clock;
 };
 
 // Ticks on a clock that the caller moves forward, so that nothing waits in real time.
@@ -46,7 +51,7 @@ public:
 
     // Moves the clock to `ms`, ticking at every period that falls due on the way.
     void advanceTo(qint64 ms);
-    qint64 now() const { return m_now; }
+    qint64 now() const override { return m_now; }
 
 private:
     std::function<void()> m_tick;

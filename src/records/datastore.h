@@ -13,7 +13,7 @@ namespace cbc {
 // The data store: one connection and the six datasets every screen works through.
 // Creating it opens the connection, brings the schema up to date and opens the settings, users and
 // ranges datasets; it throws cbc::Error with the database's own text when any of that fails.
-class DataStore : public QObject // TDataModule4
+class DataStore : public QObject // DataStore
 {
     Q_OBJECT
 

@@ -27,6 +27,37 @@ struct Fixture
 
     static QByteArray marker(const char *block) { return QByteArray(cbc::kDefaultMarkerPrefix) + '_' + block; }
 
+    // Another file of the fixtures folder.
+    static QByteArray file(const QString &name)
+    {
+        QFile file(QStringLiteral(CBCDESK_FIXTURES "/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("fixture %s missing", qPrintable(name));
+        return file.readAll();
+    }
+
+    // The pieces of every transmission in bytes, in order: each from its marker up to the next one.
+    static QList<QByteArray> pieces(const QByteArray &bytes)
+    {
+        QList<qsizetype> starts;
+        for (qsizetype at = bytes.indexOf("HEMA-ANALYZER_"); at >= 0; at = bytes.indexOf("HEMA-ANALYZER_", at + 1))
+            starts << at;
+        QList<QByteArray> out;
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            out << bytes.mid(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : -1);
+        return out;
+    }
+
+    // The fixture's 20 value texts in catalogue order.
+    static QStringList values()
+    {
+        return {QStringLiteral("11.2"), QStringLiteral("2.1"),  QStringLiteral("0.5"),  QStringLiteral("8.6"),
+                QStringLiteral("18.8"), QStringLiteral("4.5"),  QStringLiteral("76.7"), QStringLiteral("135"),
+                QStringLiteral("29.3"), QStringLiteral("335"),  QStringLiteral("4.61"), QStringLiteral("41.2"),
+                QStringLiteral("89.4"), QStringLiteral("42.1"), QStringLiteral("12.9"), QStringLiteral("95"),
+                QStringLiteral("0.18"), QStringLiteral("9.6"),  QStringLiteral("15.8"), QStringLiteral("23.4")};
+    }
+
     static const Fixture &get()
     {
         static const Fixture fixture = [] {
@@ -45,11 +76,12 @@ struct Fixture
         return fixture;
     }
 
-    // The histogram text of a piece as it must be stored: the received bytes from the marker to "KRZ".
+    // The histogram text of a piece as it must be stored: the received bytes from the marker to the
+    // "KRZ" that ends the block (the last one of the piece: the result section holds none).
     static QString histogramText(const QByteArray &piece)
     {
         const qsizetype start = marker("RBC").size();
-        return cbc::escapeReceived(piece.mid(start, piece.indexOf("KRZ") - start));
+        return cbc::escapeReceived(piece.mid(start, piece.lastIndexOf("KRZ") - start));
     }
 
     // The fixture with one piece's text replaced (the pieces repeat the sample and date lines).

@@ -30,8 +30,6 @@ private slots:
         const Fixture &f = Fixture::get();
         QTest::newRow("no RBC marker") << f.pltPiece + f.wbcPiece << 0 << u"缺少 RBC 或 PLT"_s;
         QTest::newRow("no PLT marker") << f.rbcPiece + f.wbcPiece << 0 << u"缺少 RBC 或 PLT"_s;
-        QTest::newRow("PLT marker after the WBC marker") << f.rbcPiece + f.wbcPiece + f.pltPiece << 0
-                                                         << u"缺少 RBC 或 PLT"_s;
         QTest::newRow("RBC block without KRZ") << Fixture::withRbc("KRZ", "KRX") << 0 << u"RBC 数据块缺少"_s;
         QTest::newRow("PLT block without KRZ") << Fixture::withPlt("KRZ", "KRX") << 0 << u"PLT 数据块缺少"_s;
         QTest::newRow("WBC block without KRZ") << Fixture::withWbc("KRZ", "KRX") << 0 << u"WBC 数据块缺少"_s;
@@ -41,8 +39,17 @@ private slots:
             << Fixture::withWbc("ID:     0012345", "ID:0012345") << 3 << u"WBC 结果段没有可读的样本号"_s;
         QTest::newRow("PLT sample line without a blank")
             << Fixture::withPlt("ID:     0012345", "ID:0012345") << 3 << u"PLT 结果段没有可读的样本号"_s;
-        QTest::newRow("empty WBC section") << Fixture::withWbc(f.wbcPiece.mid(f.wbcPiece.indexOf("KRZ")), "KRZE:") << 3
-                                           << u"WBC 结果段没有可读的样本号"_s;
+        QTest::newRow("empty WBC section") << Fixture::withWbc(f.wbcPiece.mid(f.wbcPiece.indexOf("KRZ")), "KRZE:") << 0
+                                           << u"WBC 数据块后没有可读的结果段"_s;
+        QTest::newRow("PLT section without its sample line")
+            << Fixture::withPlt("ID:     0012345", "IX:     0012345") << 0 << u"PLT 数据块后没有可读的结果段"_s;
+        QTest::newRow("sample ids of the sections differ")
+            << Fixture::withPlt("ID:     0012345", "ID:     0012344") << 0 << u"样本号或日期不同"_s;
+        QTest::newRow("dates of the sections differ")
+            << Fixture::withWbc("10:30:15", "10:30:16") << 0 << u"样本号或日期不同"_s;
+        QTest::newRow("RBC, PLT, PLT, WBC") << f.rbcPiece + f.pltPiece + f.pltPiece + f.wbcPiece << 0
+                                            << u"不属于同一次传输"_s;
+        QTest::newRow("RBC, RBC, WBC") << f.rbcPiece + f.rbcPiece + f.wbcPiece << 0 << u"缺少 RBC 或 PLT"_s;
     }
 
     void failedImportEndsClean()
@@ -52,7 +59,9 @@ private slots:
         QFETCH(QString, reason);
         ImportRig rig;
         rig.deliverChunks({bytes});
-        rig.advance(failedStage * 1000 + 500);
+        // Stage 0 waits one tick for the rest of a WBC result section that has not ended.
+        const bool wbcUnended = !rig.import.newestTransmissionComplete();
+        rig.advance((failedStage + (wbcUnended ? 1 : 0)) * 1000 + 500);
         QCOMPARE(rig.failures.size(), 0);
         QCOMPARE(rig.resultSets(), failedStage > 0 ? 1 : 0);
         rig.advance(1000);
@@ -160,47 +169,105 @@ private slots:
         QVERIFY(b.wbcValues.isEmpty() && b.pltValues.isEmpty());
     }
 
-    // A new transmission while an import runs: the interrupted one's row goes, its bytes are saved and
-    // named, and the stages start over on the new one.
-    void newTransmissionRestartsTheStages()
+    // A transmission cut short, a long silence, then one picked up inside its PLT block: the text of the
+    // first is set aside at the silence, so the two are never stored as one.
+    void textBeforeALongSilenceIsSetAside()
     {
+        const Fixture &f = Fixture::get();
+        const QByteArray cutShort = f.rbcPiece + f.pltPiece.left(100);
+        const QByteArray second = otherSample();
+        const QByteArray lateStart = second.mid(second.indexOf(Fixture::marker("PLT")) + 120);
         ImportRig rig;
-        rig.deliver(Fixture::get().bytes);
-        rig.advance(2500); // stages 0 and 1 ran
-        QCOMPARE(rig.resultSets(), 1);
-        rig.deliver(otherSample());
-
-        QCOMPARE(rig.triggers, 2);
-        QCOMPARE(rig.driver.stageCounter(), 0);
-        QCOMPARE(rig.resultSets(), 0);
-        QCOMPARE(rig.failures.size(), 1);
-        QVERIFY(rig.failures[0].contains(u"导入完成前收到了新的传输"_s));
-        QVERIFY(rig.failures[0].contains(QDir::toNativeSeparators(rig.captures.value(0))));
-        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
-
+        rig.deliver(cutShort, 64);
+        rig.advance(cbc::ImportDriver::kQuietMs);
+        rig.deliver(lateStart, 64);
         rig.advance(6000);
-        QCOMPARE(rig.stored.size(), 1);
-        QCOMPARE(rig.resultSets(), 1);
-        QCOMPARE(rig.count(u"SELECT count(*) FROM shuju WHERE id2 = '0099999'"_s), 1);
-        QCOMPARE(rig.resultItems(), 20);
-        QCOMPARE(rig.captures.size(), 1);
-        QVERIFY(rig.idleAndEmpty());
+        QCOMPARE(rig.resultSets(), 0);
+        QCOMPARE(rig.earlier.size(), 1);
+        QCOMPARE(rig.captureBytes(0), cutShort);
+        QCOMPARE(rig.failures.size(), 1);
+        QCOMPARE(rig.captureBytes(1), lateStart);
     }
 
-    // Two transmissions before stage 0: the newer is imported, the older kept as a capture.
-    void overtakenTransmissionIsSaved()
+    // The same while an import runs: what arrived after its transmission is set aside at the silence,
+    // and the import completes.
+    void textAfterTheCutIsSetAsideAtALongSilence()
     {
+        const Fixture &f = Fixture::get();
+        const QByteArray cutShort = f.rbcPiece + f.pltPiece.left(100);
+        const QByteArray second = otherSample();
         ImportRig rig;
-        rig.deliverChunks({Fixture::get().bytes});
+        rig.deliver(f.bytes);
         rig.advance(500);
+        rig.deliverChunks({cutShort});
+        rig.advance(cbc::ImportDriver::kQuietMs);
+        QVERIFY(rig.driver.isTimerActive());
+        rig.deliver(second.mid(second.indexOf(Fixture::marker("PLT")) + 120), 64);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
+        QCOMPARE(rig.resultSets(), 1);
+        QCOMPARE(rig.captureBytes(0), cutShort);
+        QCOMPARE(rig.failures.size(), 1);
+    }
+
+    // A PLT block after the WBC block is not part of the cut: it stays for the next stage 0, which keeps
+    // it as the capture of an incomplete transmission and stores the next one.
+    void pltBlockAfterTheWbcBlockIsKept()
+    {
+        const Fixture &f = Fixture::get();
+        ImportRig rig;
+        rig.deliverChunks({f.rbcPiece + f.wbcPiece + f.pltPiece});
+        rig.advance(1500);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY(rig.failures[0].contains(u"缺少 RBC 或 PLT"_s));
+        QCOMPARE(rig.captureBytes(0), f.rbcPiece + f.wbcPiece);
         rig.deliverChunks({otherSample()});
         rig.advance(6000);
-        QCOMPARE(rig.triggers, 2);
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].sampleId, u"0099999"_s);
         QCOMPARE(rig.earlier.size(), 1);
-        QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
+        QCOMPARE(rig.captureBytes(1), f.pltPiece);
+    }
+
+    // Transmissions back to back are all stored, once each, in the order they came: a new one while an
+    // import runs finishes that import at once; several in front of stage 0 are stored oldest first.
+    void backToBackTransmissionsAreAllStored_data()
+    {
+        QTest::addColumn<QList<int>>("gapsMs"); // silence in front of the 2nd, 3rd, ... transmission
+        QTest::newRow("three in one burst") << QList<int>{0, 0};
+        QTest::newRow("a second apart") << QList<int>{1000, 1000};
+        QTest::newRow("two seconds apart") << QList<int>{2000, 2000};
+        QTest::newRow("while stage 4 is due") << QList<int>{3700};
+        QTest::newRow("right after stage 0") << QList<int>{300};
+    }
+
+    void backToBackTransmissionsAreAllStored()
+    {
+        QFETCH(QList<int>, gapsMs);
+        ImportRig rig;
+        QStringList sent;
+        for (int k = 0; k <= gapsMs.size(); ++k) {
+            if (k > 0)
+                rig.advance(gapsMs[k - 1]);
+            const QString id = u"00%1"_s.arg(12345 + k);
+            QByteArray bytes = Fixture::get().bytes;
+            rig.deliver(bytes.replace("0012345", id.toLatin1()), 64);
+            sent << id;
+        }
+        rig.advance(10000);
+        QStringList stored;
+        for (const cbc::ResultSet &set : std::as_const(rig.stored))
+            stored << set.sampleId;
+        QCOMPARE(stored, sent);
+        QStringList inDatabase;
+        for (QSqlQuery q = rig.sql(u"SELECT id2 FROM shuju ORDER BY id"_s); q.next();)
+            inDatabase << q.value(0).toString();
+        QCOMPARE(inDatabase, sent);
+        QCOMPARE(rig.resultItems(), 20 * sent.size());
         QVERIFY(rig.failures.isEmpty());
+        QVERIFY(rig.captures.isEmpty());
+        QVERIFY(rig.idleAndEmpty());
     }
 
     // The beginning of the next transmission that arrives before stage 4 has run is kept, also when
@@ -223,7 +290,7 @@ private slots:
         rig.deliverChunks({f.bytes + next.left(early)});
         rig.advance(2000);
         rig.deliverChunks({next.mid(early, nextWbc - early)});
-        rig.advance(5000);
+        rig.advance(3500); // stage 4 runs at 5 s; the line is not quiet long enough to end a transmission
         QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.stored[0].sampleId, u"0012345"_s);
         rig.deliverChunks({next.mid(nextWbc)});

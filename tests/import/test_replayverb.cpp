@@ -98,6 +98,74 @@ private slots:
         QCOMPARE(capture.readAll(), Fixture::withWbc("E:", "E;"));
     }
 
+    // Transmissions as a real line delivers them. Two transmissions mixed into one cut store nothing and
+    // are kept whole as a capture; histogram values that spell "KRZ" or "E:" store the whole histogram
+    // and every value on its own parameter.
+    void fixturesReplayAsTheyShould_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("storedSamples");
+        QTest::newRow("lost WBC block, then a late start") << u"merged-lost-wbc-late-start.bin"_s << QStringList{};
+        QTest::newRow("damaged PLT marker") << u"merged-damaged-plt-marker.bin"_s << QStringList{};
+        QTest::newRow("damaged RBC marker") << u"merged-damaged-rbc-marker.bin"_s << QStringList{};
+        QTest::newRow("KRZ among the RBC values") << u"krz-in-rbc.bin"_s << QStringList{u"0012345"_s};
+        QTest::newRow("KRZ and E: among the PLT values") << u"krz-in-plt.bin"_s << QStringList{u"0012345"_s};
+        QTest::newRow("KRZ and a line feed among the PLT values") << u"krz-then-lf-in-plt.bin"_s << QStringList{u"0012345"_s};
+        QTest::newRow("KRZ and an ID: among the WBC values") << u"krz-in-wbc.bin"_s << QStringList{u"0012345"_s};
+        QTest::newRow("three in a burst") << u"three-in-a-burst.bin"_s
+                                          << QStringList{u"0012345"_s, u"0012346"_s, u"0012347"_s};
+    }
+
+    void fixturesReplayAsTheyShould()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, storedSamples);
+        const QByteArray bytes = Fixture::file(file);
+        Folder f;
+        const QString path = f.write(file, bytes);
+        for (const QString &chunk : {u"2048"_s, u"5"_s}) {
+            const Run run = replay({u"--data-dir"_s, f.dir.path(), u"--record"_s, f.recordNo, u"--chunk"_s, chunk, path});
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(f.folder.databaseFile()));
+            QStringList stored;
+            for (QSqlQuery q = cbc::execSql(store.database(), u"SELECT id2 FROM shuju ORDER BY id"_s); q.next();)
+                stored << q.value(0).toString();
+            QCOMPARE(stored, storedSamples);
+            const QStringList captures = QDir(f.folder.capturesDir()).entryList(QDir::Files);
+            if (storedSamples.isEmpty()) {
+                QVERIFY2(run.status == 1, qPrintable(run.out));
+                QVERIFY2(run.out.contains(u"样本未导入"_s), qPrintable(run.out));
+                QCOMPARE(captures.size(), 1);
+                QFile capture(QDir(f.folder.capturesDir()).filePath(captures[0]));
+                QVERIFY(capture.open(QIODevice::ReadOnly));
+                QCOMPARE(capture.readAll(), bytes);
+                QVERIFY(QDir(f.folder.capturesDir()).removeRecursively());
+                continue;
+            }
+            QVERIFY2(run.status == 0, qPrintable(run.out));
+            QVERIFY(captures.isEmpty());
+            QCOMPARE(f.count(u"SELECT count(*) FROM bl_suju"_s), 20 * storedSamples.size());
+            // Each result set as its transmission carried it: the three histograms up to their real
+            // "KRZ", the values of the fixture on their parameters.
+            const QList<QByteArray> pieces = Fixture::pieces(bytes);
+            QSqlQuery row = cbc::execSql(store.database(), u"SELECT id, \"RBC\", \"PLT\", \"WBC\", riqi FROM shuju ORDER BY id"_s);
+            for (qsizetype k = 0; k < storedSamples.size(); ++k) {
+                QVERIFY(row.next());
+                QCOMPARE(row.value(1).toString(), Fixture::histogramText(pieces[3 * k]));
+                QCOMPARE(row.value(2).toString(), Fixture::histogramText(pieces[3 * k + 1]));
+                QCOMPARE(row.value(3).toString(), Fixture::histogramText(pieces[3 * k + 2]));
+                QVERIFY(row.value(4).toString().startsWith(u" 2026-12-01 10:"_s));
+                QStringList values;
+                for (QSqlQuery items = cbc::execSql(store.database(), u"SELECT jiegou FROM bl_suju WHERE hao = :hao ORDER BY \"ID\""_s,
+                                                    {{u":hao"_s, row.value(0).toString()}});
+                     items.next();)
+                    values << items.value(0).toString();
+                QCOMPARE(values, Fixture::values());
+            }
+            cbc::execSql(store.database(), u"DELETE FROM shuju"_s);
+            cbc::execSql(store.database(), u"DELETE FROM bl_suju"_s);
+        }
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");

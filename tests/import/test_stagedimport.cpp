@@ -147,18 +147,56 @@ private slots:
         QCOMPARE(rig.driver.stageCounter(), 6);
     }
 
-    // A trigger while the timer runs only sets the counter back: the timer keeps its period, so the
+    // A trigger while an import runs finishes that import at once; the timer keeps its period, so the
     // next stage 0 may come less than a second later.
-    void secondTriggerKeepsTheTimerPeriod()
+    void secondTriggerFinishesTheImportAndKeepsThePeriod()
     {
         ImportRig rig;
         rig.deliverChunks({Fixture::get().bytes});
         rig.advance(1500); // stage 0 ran at 1 s
         rig.deliverChunks({Fixture::get().bytes});
+        QCOMPARE(rig.stored.size(), 1);
         QCOMPARE(rig.driver.stageCounter(), 0);
         rig.advance(500); // the tick at 2 s
         QCOMPARE(rig.driver.stageCounter(), 1);
         QVERIFY(rig.import.isImporting());
+        rig.advance(5000);
+        QCOMPARE(rig.stored.size(), 2);
+        QVERIFY(rig.idleAndEmpty());
+    }
+
+    // Stage 0 waits while its transmission is still arriving (a busy line hands on a chunk about once a
+    // second), and no longer than a few ticks.
+    void stageZeroWaitsForTheRestOfTheTransmission_data()
+    {
+        QTest::addColumn<QList<int>>("restAtMs"); // the rest of the WBC block comes in pieces at these times
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("with the marker") << QList<int>{0} << true;
+        QTest::newRow("1.07 s later") << QList<int>{1070} << true;
+        QTest::newRow("in pieces a second apart") << QList<int>{900, 1800, 2700, 3600} << true;
+        QTest::newRow("never: a chunk of noise each second") << QList<int>{} << false;
+    }
+
+    void stageZeroWaitsForTheRestOfTheTransmission()
+    {
+        QFETCH(QList<int>, restAtMs);
+        QFETCH(bool, stored);
+        const QByteArray &bytes = Fixture::get().bytes;
+        const qsizetype cut = bytes.indexOf(Fixture::marker("WBC")) + 40;
+        const qsizetype piece = (bytes.size() - cut + restAtMs.size() - 1) / qMax<qsizetype>(1, restAtMs.size());
+        ImportRig rig;
+        rig.deliverChunks({bytes.left(cut)});
+        for (int ms = 0, next = 0; ms < 12000; ms += 10) {
+            if (next < restAtMs.size() && ms == restAtMs[next] / 10 * 10)
+                rig.deliverChunks({bytes.mid(cut + piece * next++, piece)});
+            else if (restAtMs.isEmpty() && ms % 1000 == 500)
+                rig.deliverChunks({QByteArray("noise")});
+            rig.advance(10);
+        }
+        QCOMPARE(rig.stored.size(), stored ? 1 : 0);
+        QCOMPARE(rig.failures.size(), stored ? 0 : 1);
+        if (stored)
+            verifyFixtureStored(rig);
     }
 
     void windowTimerKeepsItsPeriodWhenStartedAgain()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <numeric>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,6 +66,8 @@ class TestAnalyzerSim : public QObject
 private slots:
     void sameSeedSameSamples();
     void blocksCarryTheHistograms();
+    void histogramsMatchTheValues();
+    void faultsChangeWhatIsSent();
     void resultSectionsCarryTheValues();
     void valuesArePlausibleAndSomeOutOfRange();
     void sendsTheSameBytesAndHoldsOnXoff();
@@ -86,7 +90,11 @@ void TestAnalyzerSim::sameSeedSameSamples()
 
 void TestAnalyzerSim::blocksCarryTheHistograms()
 {
-    for (const auto &t : transmissions(7, 300)) {
+    cbc::sim::TransmissionGenerator generator(7);
+    int withEndTexts = 0;
+    for (int i = 0; i < 300; ++i) {
+        generator.setEndTextsInData(i % 2 == 1);
+        const cbc::sim::Transmission t = generator.next(kMeasured);
         const QByteArray &bytes = t.bytes;
         QVERIFY(!bytes.contains('\x11') && !bytes.contains('\x13'));
         const qsizetype rbc = bytes.indexOf(blockMarker("RBC"));
@@ -94,19 +102,83 @@ void TestAnalyzerSim::blocksCarryTheHistograms()
         const qsizetype wbc = bytes.indexOf(blockMarker("WBC"));
         QCOMPARE(rbc, 0);
         QVERIFY(rbc < plt && plt < wbc);
-        const std::array<std::pair<qsizetype, const QList<int> *>, 3> blocks {
-            {{rbc, &t.sample.rbc}, {plt, &t.sample.plt}, {wbc, &t.sample.wbc}}};
-        for (const auto &[marker, histogram] : blocks) {
+        const std::array<std::tuple<qsizetype, qsizetype, const QList<int> *>, 3> blocks {
+            {{rbc, plt, &t.sample.rbc}, {plt, wbc, &t.sample.plt}, {wbc, bytes.size(), &t.sample.wbc}}};
+        for (const auto &[marker, next, histogram] : blocks) {
+            // The block's own "KRZ" is the last one in front of the next marker: result sections hold none.
             const qsizetype begin = marker + 17;
-            const qsizetype end = bytes.indexOf("KRZ", begin);
-            QVERIFY(end > begin);
+            const qsizetype end = bytes.lastIndexOf("KRZ", next - 1);
+            QVERIFY(end >= begin);
             const QByteArray data = bytes.mid(begin, end - begin);
             QCOMPARE(decode(data), *histogram);
-            QVERIFY2(!data.contains("E:"), "histogram data would end a result section");
+            if (i % 2 == 1) {
+                QVERIFY(data.contains("KRZ") && data.contains("E:"));
+                ++withEndTexts;
+            }
         }
-        // The first "KRZ" of the whole text ends the RBC block.
-        QCOMPARE(bytes.indexOf("KRZ"), bytes.indexOf("KRZ", rbc + 17));
     }
+    QCOMPARE(withEndTexts, 450);
+}
+
+// The histograms look like the values reported: the RBC peak at MCV and the PLT peak near MPV on their
+// charts' fL axes, the three WBC populations in the proportions of LYM%, MON% and GRA%, and as many
+// channels as the charts' axes have positions.
+void TestAnalyzerSim::histogramsMatchTheValues()
+{
+    cbc::sim::TransmissionGenerator generator(5);
+    for (int i = 0; i < 100; ++i) {
+        const cbc::sim::Sample s = generator.nextSample(kMeasured);
+        QCOMPARE(s.rbc.size(), 713);
+        QCOMPARE(s.plt.size(), 513);
+        QCOMPARE(s.wbc.size(), 513);
+        const auto number = [&](int position) { return s.values[size_t(position)].toDouble(); };
+        // The highest channel of the curve smoothed over 21 channels, so that counting noise does not move it.
+        const auto peak = [](const QList<int> &values) {
+            qsizetype best = 0;
+            double bestSum = -1;
+            for (qsizetype c = 10; c + 10 < values.size(); ++c) {
+                const double sum = std::accumulate(values.cbegin() + c - 10, values.cbegin() + c + 11, 0.0);
+                if (sum > bestSum) {
+                    bestSum = sum;
+                    best = c;
+                }
+            }
+            return best;
+        };
+        if (s.values[12] != u"----"_s) // MCV
+            QVERIFY2(qAbs(peak(s.rbc) - cbc::sim::rbcChannel(number(12))) < 12, qPrintable(s.values[12]));
+        if (s.values[17] != u"----"_s) // MPV
+            QVERIFY2(qAbs(peak(s.plt) - cbc::sim::pltChannel(number(17))) < 25, qPrintable(s.values[17]));
+        // Lymphocytes up to 115 fL, monocytes to 200, granulocytes beyond.
+        if (s.values[4] != u"----"_s && s.values[6] != u"----"_s) {
+            const auto area = [&](int from, int to) { return std::accumulate(s.wbc.cbegin() + from, s.wbc.cbegin() + to, 0.0); };
+            const double lym = area(0, 115), gra = area(200, 513);
+            QVERIFY2(qAbs(lym / (lym + gra) - number(4) / (number(4) + number(6))) < 0.08,
+                     qPrintable(u"%1 %2"_s.arg(s.values[4], s.values[6])));
+        }
+        // The granulocytes reach far along the WBC axis.
+        QVERIFY(std::accumulate(s.wbc.cbegin() + 400, s.wbc.cend(), 0) > 0);
+    }
+}
+
+// The faults of the line: the first transmission without its WBC block, starting inside its PLT block,
+// or with a damaged PLT marker.
+void TestAnalyzerSim::faultsChangeWhatIsSent()
+{
+    using cbc::sim::Fault;
+    cbc::sim::TransmissionGenerator generator(8);
+    const cbc::sim::Sample s = generator.nextSample(kMeasured);
+    const QByteArray whole = cbc::sim::layOut(s, "HEMA-ANALYZER");
+    const QByteArray wbcPiece = whole.mid(whole.indexOf("HEMA-ANALYZER_WBC"));
+    QCOMPARE(cbc::sim::layOut(s, "HEMA-ANALYZER", Fault::LostWbcBlock), whole.left(whole.indexOf("HEMA-ANALYZER_WBC")));
+    const QByteArray late = cbc::sim::layOut(s, "HEMA-ANALYZER", Fault::LateStart);
+    QVERIFY(whole.endsWith(late));
+    QVERIFY(late.endsWith(wbcPiece));
+    QVERIFY(!late.contains("HEMA-ANALYZER_PLT") && !late.contains("HEMA-ANALYZER_RBC"));
+    QVERIFY(late.size() > wbcPiece.size() + 300); // the PLT result section and part of its block
+    QByteArray damaged = cbc::sim::layOut(s, "HEMA-ANALYZER", Fault::DamagedMarker);
+    QVERIFY(!damaged.contains("HEMA-ANALYZER_PLT"));
+    QCOMPARE(damaged.replace("HEMA-ANALYZER_PLU", "HEMA-ANALYZER_PLT"), whole);
 }
 
 void TestAnalyzerSim::resultSectionsCarryTheValues()
@@ -114,9 +186,9 @@ void TestAnalyzerSim::resultSectionsCarryTheValues()
     for (const auto &t : transmissions(11, 100)) {
         const QByteArray &bytes = t.bytes;
         for (const bool isWbc : {false, true}) {
-            const qsizetype marker = bytes.indexOf(isWbc ? blockMarker("WBC") : blockMarker("PLT"));
-            const qsizetype begin = bytes.indexOf("KRZ", marker) + 3;
-            const qsizetype end = bytes.indexOf("E:", marker);
+            const qsizetype next = isWbc ? bytes.size() : bytes.indexOf(blockMarker("WBC"));
+            const qsizetype begin = bytes.lastIndexOf("KRZ", next - 1) + 3;
+            const qsizetype end = bytes.indexOf("E:", begin);
             QVERIFY(end > begin);
             QByteArray section = bytes.mid(begin, end - begin);
             QVERIFY(section.startsWith("\n\r") && section.endsWith("\n\r")); // lines end LF CR

@@ -68,6 +68,7 @@ class TestReceive : public QObject
 
 private slots:
     void storesWhatTheAnalyzerSends();
+    void countsWhatWasNotStored();
     void refusals_data();
     void refusals();
 };
@@ -96,13 +97,14 @@ void TestReceive::storesWhatTheAnalyzerSends()
 
     QProcess sim;
     sim.start(kSim, {u"--port"_s, line.analyzerEnd, u"--count"_s, QString::number(kCount), u"--interval"_s, QString::number(kIntervalS),
-                     u"--seed"_s, u"21"_s, u"--time"_s, u"2024-05-01T08:00:00"_s});
+                     u"--seed"_s, u"21"_s, u"--time"_s, u"2024-05-01T08:00:00"_s, u"--end-texts"_s});
     QVERIFY(sim.waitForFinished((kIntervalS + 5) * 1000 * kCount));
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(receive.waitForFinished(30000));
     QCOMPARE(receive.exitCode(), 0);
 
     cbc::sim::TransmissionGenerator generator(21);
+    generator.setEndTextsInData(true); // "KRZ" and "E:" among the histogram values
     cbc::DataStore store(cbc::ConnectionSpec::sqlite(data.root + u"/shuju/main.db"_s));
     QSqlQuery rows(store.database());
     QVERIFY(rows.exec(u"SELECT id, hao, id2, riqi, RBC, PLT, WBC FROM shuju ORDER BY id"_s));
@@ -131,6 +133,36 @@ void TestReceive::storesWhatTheAnalyzerSends()
     }
     QCOMPARE(n, kCount);
     QVERIFY(QDir(data.root + u"/captures"_s).isEmpty(QDir::Files)); // no transmission failed to import
+}
+
+// A transmission that cannot be imported counts towards --count, is named as not stored, and makes the
+// command end with status 1.
+void TestReceive::countsWhatWasNotStored()
+{
+    DataFolder data;
+    SerialPair line(data.dir);
+    QVERIFY(line.ready);
+    QFile printed(data.dir.filePath(u"receive.txt"_s));
+    QProcess receive;
+    receive.setStandardOutputFile(printed.fileName());
+    receive.start(kCbcdesk, {u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd, u"--record"_s,
+                             data.recordNo, u"--count"_s, u"2"_s});
+    QVERIFY(receive.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000));
+    QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
+
+    QProcess sim;
+    sim.start(kSim, {u"--port"_s, line.analyzerEnd, u"--count"_s, u"2"_s, u"--interval"_s, u"1"_s, u"--seed"_s, u"4"_s,
+                     u"--fault"_s, u"damaged-marker"_s});
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), 0);
+    QVERIFY(receive.waitForFinished(30000));
+    QCOMPARE(receive.exitCode(), 1);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QString out = QString::fromUtf8(printed.readAll());
+    QVERIFY2(out.contains(u"已导入 1 个样本，未导入 1 个样本"_s), qPrintable(out));
+    QVERIFY(out.contains(u"样本未导入"_s));
+    QCOMPARE(QDir(data.root + u"/captures"_s).entryList(QDir::Files).size(), 1);
 }
 
 void TestReceive::refusals_data()

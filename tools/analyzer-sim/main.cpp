@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QSerialPort>
 #include <QTextStream>
 #include <QThread>
@@ -84,7 +85,13 @@ int main(int argc, char *argv[])
                                           QString::fromLatin1(cbc::kDefaultMarkerPrefix));
     const QCommandLineOption timeOption(
         u"time"_s, u"Measurement time of the first sample, yyyy-MM-ddTHH:mm:ss (default: the clock)."_s, u"T"_s);
-    parser.addOptions({portOption, outOption, countOption, intervalOption, seedOption, prefixOption, timeOption});
+    const QCommandLineOption endTextsOption(
+        u"end-texts"_s, u"Histogram values that spell \"KRZ\" and \"E:\" in every block, as a real analyzer sends now and then."_s);
+    const QCommandLineOption faultOption(
+        u"fault"_s, u"The first transmission goes wrong: lost-wbc (no WBC block), late-start (begins inside its PLT block) or damaged-marker (one wrong byte in its PLT marker)."_s,
+        u"KIND"_s);
+    parser.addOptions({portOption, outOption, countOption, intervalOption, seedOption, prefixOption, timeOption,
+                       endTextsOption, faultOption});
     parser.process(app);
 
     bool ok = false;
@@ -109,14 +116,22 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(portOption) == parser.isSet(outOption))
         return fail(u"give either --port DEV or --out FILE"_s);
+    const QMap<QString, cbc::sim::Fault> faults{{u"lost-wbc"_s, cbc::sim::Fault::LostWbcBlock},
+                                                {u"late-start"_s, cbc::sim::Fault::LateStart},
+                                                {u"damaged-marker"_s, cbc::sim::Fault::DamagedMarker}};
+    const cbc::sim::Fault firstFault = parser.isSet(faultOption) ? faults.value(parser.value(faultOption), cbc::sim::Fault::None)
+                                                                 : cbc::sim::Fault::None;
+    if (parser.isSet(faultOption) && firstFault == cbc::sim::Fault::None)
+        return fail(u"--fault needs lost-wbc, late-start or damaged-marker"_s);
 
     cbc::sim::TransmissionGenerator generator(seed, prefix.toLatin1());
+    generator.setEndTextsInData(parser.isSet(endTextsOption));
     QTextStream out(stdout);
 
     if (parser.isSet(outOption)) {
         if (count > 1)
             return fail(u"--out writes one transmission; --count goes with --port"_s);
-        const cbc::sim::Transmission t = generator.next(firstTime);
+        const cbc::sim::Transmission t = generator.next(firstTime, firstFault);
         QFile file(parser.value(outOption));
         if (!file.open(QIODevice::WriteOnly) || file.write(t.bytes) != t.bytes.size())
             return fail(u"%1: %2"_s.arg(file.fileName(), file.errorString()));
@@ -138,7 +153,7 @@ int main(int argc, char *argv[])
         const QDateTime measuredAt = parser.isSet(timeOption)
                                          ? firstTime.addMSecs(qint64(n * interval * 1000))
                                          : QDateTime::currentDateTime();
-        const cbc::sim::Transmission t = generator.next(measuredAt);
+        const cbc::sim::Transmission t = generator.next(measuredAt, n == 0 ? firstFault : cbc::sim::Fault::None);
         if (!sendAtLineSpeed(port, t.bytes))
             return fail(u"%1: %2"_s.arg(port.portName(), port.errorString()));
         out << "sample " << t.sample.sampleId << " sent (" << t.bytes.size() << " bytes)" << Qt::endl;

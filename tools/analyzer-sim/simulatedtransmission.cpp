@@ -60,6 +60,16 @@ QByteArray block(const QByteArray &prefix, const char *name, const QList<int> &v
 
 } // namespace
 
+double rbcChannel(double fl)
+{
+    return 50.0 + (fl - 50.0) * (462.0 - 50.0) / (150.0 - 50.0);
+}
+
+double pltChannel(double fl)
+{
+    return 50.0 + (fl - 10.0) * (462.0 - 50.0) / (30.0 - 10.0);
+}
+
 QByteArray encodeHistogram(const QList<int> &values)
 {
     QByteArray out;
@@ -70,10 +80,8 @@ QByteArray encodeHistogram(const QList<int> &values)
         case '\\':
             out += "\\\\";
             break;
-        case 0x11: // DC1
-        case 0x13: // DC3
-        case 'E':
-        case 'K':
+        case 0x11: // DC1 (XON)
+        case 0x13: // DC3 (XOFF)
             out += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
             break;
         default:
@@ -83,15 +91,20 @@ QByteArray encodeHistogram(const QList<int> &values)
     return out;
 }
 
-QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix)
+QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix, Fault fault)
 {
-    QByteArray out;
-    out += block(markerPrefix, "RBC", sample.rbc);
-    out += block(markerPrefix, "PLT", sample.plt);
-    out += resultSection(sample, kPltSection, 10);
-    out += block(markerPrefix, "WBC", sample.wbc);
-    out += resultSection(sample, kWbcSection, 0);
-    return out;
+    const QByteArray rbc = block(markerPrefix, "RBC", sample.rbc);
+    QByteArray plt = block(markerPrefix, fault == Fault::DamagedMarker ? "PLU" : "PLT", sample.plt)
+                     + resultSection(sample, kPltSection, 10);
+    const QByteArray wbc = block(markerPrefix, "WBC", sample.wbc) + resultSection(sample, kWbcSection, 0);
+    switch (fault) {
+    case Fault::LostWbcBlock:
+        return rbc + plt;
+    case Fault::LateStart:
+        return plt.mid(markerPrefix.size() + 4 + sample.plt.size() / 3) + wbc;
+    default:
+        return rbc + plt + wbc;
+    }
 }
 
 TransmissionGenerator::TransmissionGenerator(quint64 seed, QByteArray markerPrefix)
@@ -112,32 +125,67 @@ double TransmissionGenerator::normal(double mean, double sd)
 
 namespace {
 
-// A histogram of plausible shape: a sum of log-normal peaks over the channels, scaled to a top
-// value, with a little counting noise.
-struct Peak
-{
-    double channel; // where the peak stands
-    double width;   // relative width (log-normal sigma)
-    double weight;
-};
+// A population of cells or platelets: how many there are of each volume (fL).
+using Density = std::function<double(double fl)>;
 
-QList<int> shape(const QList<Peak> &peaks, double top, const std::function<double()> &noise)
+Density gaussian(double mean, double sd, double weight)
 {
-    std::array<double, kHistogramChannels> curve {};
-    for (int c = 1; c < kHistogramChannels; ++c) {
-        for (const Peak &p : peaks) {
-            const double z = std::log(double(c) / p.channel) / p.width;
-            curve[size_t(c)] += p.weight * std::exp(-0.5 * z * z);
-        }
+    return [=](double fl) {
+        const double z = (fl - mean) / sd;
+        return weight / sd * std::exp(-0.5 * z * z);
+    };
+}
+
+// Platelet volumes are skewed to the right: log-normal, highest at `mode`.
+Density logNormal(double mode, double sigma)
+{
+    const double median = mode * std::exp(sigma * sigma);
+    return [=](double fl) {
+        if (fl <= 0)
+            return 0.0;
+        const double z = std::log(fl / median) / sigma;
+        return std::exp(-0.5 * z * z) / fl;
+    };
+}
+
+// The histogram over `channels` channels, channel c counting the volume flAt(c), scaled so that its
+// highest channel holds `top`, with a little counting noise.
+QList<int> histogram(int channels, const std::function<double(double)> &flAt, const QList<Density> &populations,
+                     double top, const std::function<double()> &noise)
+{
+    QList<double> curve(channels, 0.0);
+    for (int c = 0; c < channels; ++c) {
+        for (const Density &population : populations)
+            curve[c] += population(flAt(c));
     }
-    const double highest = *std::max_element(curve.begin(), curve.end());
+    const double highest = *std::max_element(curve.cbegin(), curve.cend());
     QList<int> out;
-    out.reserve(kHistogramChannels);
-    for (double y : curve) {
+    out.reserve(channels);
+    for (double y : std::as_const(curve)) {
         const double v = highest > 0 ? y / highest * top : 0;
         out.append(v < 0.5 ? 0 : std::clamp(int(std::lround(v + noise() * std::sqrt(v) * 0.4)), 0, 255));
     }
     return out;
+}
+
+// Puts "KRZ" (75, 82, 90) where the curve first climbs through 75, and "E:" (69, 58) where it last
+// falls through 69.
+void spellEndTexts(QList<int> &values)
+{
+    const auto rising = std::find_if(values.begin(), values.end(), [](int v) { return v >= 75; });
+    if (std::distance(rising, values.end()) < 3)
+        return;
+    const qsizetype at = rising - values.begin();
+    values[at] = 75;
+    values[at + 1] = 82;
+    values[at + 2] = 90;
+    for (qsizetype c = values.size() - 2; c > at + 3; --c) {
+        if (values[c] >= 69) {
+            values[c] = 69;
+            values[c + 1] = 58;
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -187,23 +235,29 @@ Sample TransmissionGenerator::nextSample(const QDateTime &measuredAt)
         s.values[size_t(m_random.bounded(kParameterCount))] = QString::fromLatin1(kNoValue);
 
     const auto noise = [this] { return normal(0.0, 1.0); };
-    // RBC: 0 to 250 fL over the channels, one peak at the mean cell volume.
-    s.rbc = shape({{mcv * kHistogramChannels / 250.0, rdwcv / 100.0 * 1.4, 1.0}}, normal(200, 20), noise);
-    // PLT: 0 to 40 fL, a skewed peak below the mean platelet volume.
-    s.plt = shape({{mpv * 0.8 * kHistogramChannels / 40.0, 0.45, 1.0}}, normal(190, 25), noise);
-    // WBC: 0 to 400 fL, lymphocytes, monocytes and granulocytes.
-    s.wbc = shape({{90.0 * kHistogramChannels / 400.0, 0.18, lymPct},
-                   {140.0 * kHistogramChannels / 400.0, 0.15, monPct * 1.5},
-                   {250.0 * kHistogramChannels / 400.0, 0.22, graPct * 0.8}},
-                  normal(180, 25), noise);
+    // RBC: one population around the mean cell volume, as wide as its distribution width says.
+    s.rbc = histogram(kRbcChannels, [](double c) { return 50.0 + (c - 50.0) * 100.0 / 412.0; },
+                      {gaussian(mcv, mcv * rdwcv / 100.0, 1.0)}, normal(200, 20), noise);
+    // PLT: skewed, highest at the mean platelet volume, wider as PDW grows.
+    s.plt = histogram(kPltChannels, [](double c) { return 10.0 + (c - 50.0) * 20.0 / 412.0; },
+                      {logNormal(mpv, std::clamp(pdw / 40.0, 0.2, 0.6))}, normal(190, 25), noise);
+    // WBC: lymphocytes, monocytes and granulocytes, each population's area its share of the count.
+    s.wbc = histogram(kWbcChannels, [](double c) { return c; },
+                      {gaussian(85.0, 15.0, lymPct), gaussian(150.0, 22.0, monPct), gaussian(300.0, 55.0, graPct)},
+                      normal(180, 25), noise);
+    if (m_endTextsInData) {
+        spellEndTexts(s.rbc);
+        spellEndTexts(s.plt);
+        spellEndTexts(s.wbc);
+    }
     return s;
 }
 
-Transmission TransmissionGenerator::next(const QDateTime &measuredAt)
+Transmission TransmissionGenerator::next(const QDateTime &measuredAt, Fault fault)
 {
     Transmission t;
     t.sample = nextSample(measuredAt);
-    t.bytes = layOut(t.sample, m_prefix);
+    t.bytes = layOut(t.sample, m_prefix, fault);
     return t;
 }
 

@@ -13,8 +13,26 @@
 namespace cbc::sim {
 
 inline constexpr int kParameterCount = 20;
-inline constexpr int kHistogramChannels = 256;
 inline constexpr int kPrefixLength = 13;
+// Channels of each histogram: as many as the workstation's charts have positions on their axes (RBC
+// 0 to 712, PLT and WBC 0 to 512).
+inline constexpr int kRbcChannels = 713;
+inline constexpr int kPltChannels = 513;
+inline constexpr int kWbcChannels = 513;
+
+// Where a volume in fL stands on each chart's axis. The charts label the RBC axis 50, 100, 150 fL at
+// 50, 256, 462 and the PLT axis 10, 20, 30 fL at the same places; the WBC axis counts fL.
+double rbcChannel(double fl);
+double pltChannel(double fl);
+inline double wbcChannel(double fl) { return fl; }
+
+// What can go wrong on the line, for testing the receiving side.
+enum class Fault {
+    None,
+    LostWbcBlock,  // the WBC block never arrives (Stop, a pulled cable)
+    LateStart,     // the receiver picks it up inside its PLT block
+    DamagedMarker, // one byte of the PLT marker is wrong
+};
 
 // One measured sample as the analyzer reports it.
 struct Sample
@@ -33,16 +51,17 @@ struct Transmission
     QByteArray bytes; // exactly what goes on the line
 };
 
-// The bytes of one histogram block's data. Most values travel as the byte of that value; a few
-// travel as backslash escapes: the flow control characters DC1 and DC3, which the line would
-// swallow, the backslash itself, and the letters that could make the block's data read as its end
-// ("KRZ") or as the end of a result section ("E:").
+// The bytes of one histogram block's data: each value travels as the byte of that value, so the data
+// may spell "KRZ" or "E:", as the analyzer's does. Only the flow control characters DC1 and DC3,
+// which the line would swallow, travel as the escapes "\x11" and "\x13", and the backslash, which
+// begins an escape, is doubled.
 QByteArray encodeHistogram(const QList<int> &values);
 
 // The whole transmission for a sample: the RBC, PLT and WBC blocks, each marker followed by the
 // histogram data and "KRZ", the PLT result section after the PLT block and the WBC result section
 // after the WBC block, each ended by "E:". Every line ends in LF CR, as the analyzer writes them.
-QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix);
+// A fault leaves out or damages a part of it.
+QByteArray layOut(const Sample &sample, const QByteArray &markerPrefix, Fault fault = Fault::None);
 
 // Makes plausible samples: mostly healthy blood counts, some with values out of range, now and
 // then a parameter without a value. The same seed gives the same samples.
@@ -51,8 +70,12 @@ class TransmissionGenerator
 public:
     explicit TransmissionGenerator(quint64 seed, QByteArray markerPrefix = QByteArray(cbc::kDefaultMarkerPrefix));
 
+    // Every histogram then holds the values 75, 82, 90 ("KRZ") on a rising slope and 69, 58 ("E:")
+    // further on, which a real analyzer sends now and then.
+    void setEndTextsInData(bool on) { m_endTextsInData = on; }
+
     Sample nextSample(const QDateTime &measuredAt);
-    Transmission next(const QDateTime &measuredAt);
+    Transmission next(const QDateTime &measuredAt, Fault fault = Fault::None);
 
     QByteArray markerPrefix() const { return m_prefix; }
 
@@ -63,6 +86,7 @@ private:
     QRandomGenerator m_random;
     QByteArray m_prefix;
     int m_nextId;
+    bool m_endTextsInData = false;
 };
 
 } // namespace cbc::sim

@@ -85,20 +85,27 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     out << u"串口 %1 已打开，结果存入病历 %2\n"_s.arg(port, recordNo) << Qt::flush;
 
     int status = 0;
-    int imports = 0;
+    int stored = 0;
+    int notStored = 0;
     bool stopping = false;
     const auto stop = [&] {
         stopping = true;
         station.stop(); // chunks already read are still delivered and logged
     };
-    const auto imported = [&] {
-        ++imports;
-        if (count > 0 && imports >= count && !stopping)
+    // A failed import counts towards --count too, so that a failure cannot keep the command waiting.
+    const auto countedOut = [&] {
+        if (count > 0 && stored + notStored >= count && !stopping)
             stop();
     };
     printImportOutcomes(import, out);
-    QObject::connect(&import, &StagedImport::resultSetStored, imported);
-    QObject::connect(&import, &StagedImport::importFailed, imported);
+    QObject::connect(&import, &StagedImport::resultSetStored, [&] {
+        ++stored;
+        countedOut();
+    });
+    QObject::connect(&import, &StagedImport::importFailed, [&] {
+        ++notStored;
+        countedOut();
+    });
     QObject::connect(&control, &SerialControl::failureReported, [&](const QString &message) {
         QTextStream(stderr) << message << u"："_s << control.lastError() << Qt::endl;
         status = 1;
@@ -117,8 +124,8 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     watch.start(100);
     loop.exec();
     station.stop();
-    out << u"已导入 %1 个样本\n"_s.arg(imports);
-    return status;
+    out << u"已导入 %1 个样本，未导入 %2 个样本\n"_s.arg(stored).arg(notStored);
+    return notStored > 0 ? 1 : status;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace cbc {
@@ -63,11 +65,11 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     for (const QByteArray &bytes : std::as_const(contents))
         replay.feed(bytes);
 
-    if (replay.triggers() == 0)
+    if (replay.transmissions() == 0)
         out << u"没有收到完整的传输\n"_s;
-    out << u"传输 %1 个，已导入 %2 个，未导入 %3 个\n"_s.arg(replay.triggers())
+    out << u"传输 %1 个，已导入 %2 个，未导入 %3 个\n"_s.arg(replay.transmissions())
                .arg(replay.storedResultSets())
-               .arg(replay.failedImports());
+               .arg(std::max(replay.failedImports(), replay.transmissions() - replay.storedResultSets()));
     return replay.allImported() ? 0 : 1;
 }
 
