@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "records/changehistory.h"
 #include "records/dayformat.h"
+#include "records/packedrow.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
@@ -92,16 +93,17 @@ void Dataset::open()
     // A DELETE left as the statement must not run a second time because a list was opened.
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    QSqlQuery query = runStatement(m_connection, statement(), m_parameters);
-    if (!query.isSelect())
+    auto cursor = std::make_unique<QSqlQuery>(runStatement(m_connection, statement(), m_parameters));
+    if (!cursor->isSelect())
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    m_columns = query.record();
-    QList<QSqlRecord> rows;
-    while (query.next())
-        rows.append(query.record());
-    if (query.lastError().isValid())
-        throw Error(query.lastError().text());
-    m_rows = std::move(rows);
+    m_columns = cursor->record();
+    m_cursor = std::move(cursor);
+    try {
+        m_rows = readRows(kFirstRows);
+    } catch (...) {
+        m_cursor.reset();
+        throw;
+    }
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_atEnd = m_rows.isEmpty();
     setState(State::Browse);
@@ -116,6 +118,7 @@ void Dataset::close()
     m_pending = QSqlRecord();
     m_changed.clear();
     m_rows.clear();
+    m_cursor.reset();
     m_current = -1;
     m_atEnd = true;
     setState(State::Closed);
@@ -134,10 +137,45 @@ void Dataset::first()
     moveTo(0);
 }
 
+QList<QByteArray> Dataset::readRows(int count)
+{
+    QList<QByteArray> rows;
+    const int columns = m_columns.count();
+    while (m_cursor && rows.size() < count) {
+        if (m_cursor->next()) {
+            rows.append(packedrow::fromQuery(*m_cursor, columns));
+            continue;
+        }
+        const QSqlError error = m_cursor->lastError();
+        m_cursor.reset(); // the statement has no further rows
+        if (error.isValid())
+            throw Error(error.text());
+    }
+    return rows;
+}
+
+void Dataset::fetchMore(int count)
+{
+    const QList<QByteArray> fetched = readRows(count);
+    if (fetched.isEmpty())
+        return;
+    emit rowsAboutToBeFetched(rowCount(), rowCount() + int(fetched.size()) - 1);
+    m_rows.append(fetched);
+    emit rowsFetched();
+}
+
+void Dataset::fetchAll()
+{
+    while (m_cursor)
+        fetchMore(kFetchRows * 16);
+}
+
 void Dataset::next()
 {
     requireOpen("Next");
     finishPending();
+    if (m_current + 1 >= rowCount())
+        fetchMore(kFetchRows);
     if (m_current + 1 < rowCount()) {
         ++m_current;
         emit currentRowChanged();
@@ -150,6 +188,8 @@ void Dataset::moveTo(int row)
 {
     requireOpen("Move");
     finishPending();
+    while (row >= rowCount() && canFetchMore())
+        fetchMore(kFetchRows);
     if (m_rows.isEmpty()) {
         m_atEnd = true;
         return;
@@ -170,13 +210,13 @@ QStringList Dataset::fieldNames() const
 QVariant Dataset::value(const QString &field) const
 {
     requireOpen("FieldByName");
-    const QSqlRecord &record = isEditing() ? m_pending : (m_current >= 0 ? m_rows[m_current] : m_columns);
+    const QSqlRecord &record = isEditing() ? m_pending : m_columns;
     const int index = record.indexOf(field);
     if (index < 0)
         throw Error(u"字段 %1 不存在"_s.arg(field));
-    if (!isEditing() && m_current < 0)
-        return {};
-    return record.value(index);
+    if (isEditing())
+        return record.value(index);
+    return m_current >= 0 ? packedrow::value(m_rows[m_current], index) : QVariant();
 }
 
 QString Dataset::text(const QString &field) const
@@ -208,7 +248,8 @@ QVariant Dataset::valueAt(int row, const QString &field) const
         return {};
     if (isEditing() && row == currentRow())
         return m_pending.value(field);
-    return m_rows[row].value(field);
+    const int index = m_columns.indexOf(field);
+    return index < 0 ? QVariant() : packedrow::value(m_rows[row], index);
 }
 
 void Dataset::setValue(const QString &field, const QVariant &value)
@@ -246,7 +287,8 @@ void Dataset::edit()
         insert();
         return;
     }
-    m_pending = m_rows[m_current];
+    fetchAll(); // what is written must not turn up again in rows fetched later
+    m_pending = packedrow::toRecord(m_rows[m_current], m_columns);
     m_changed.clear();
     setState(State::Edit);
 }
@@ -255,6 +297,7 @@ void Dataset::insert()
 {
     requireOpen("Insert");
     finishPending();
+    fetchAll();
     m_pending = emptyRecord();
     m_changed.clear();
     setState(State::Insert);
@@ -298,6 +341,7 @@ void Dataset::remove()
         return;
     }
     cancel();
+    fetchAll();
     if (m_rows.isEmpty())
         throw Error(u"没有可删除的记录"_s);
     const QVariant key = keyValue();
@@ -353,10 +397,10 @@ void Dataset::setState(State state)
 
 QVariant Dataset::keyValue() const
 {
-    const int index = m_rows[m_current].indexOf(m_keyField);
+    const int index = m_columns.indexOf(m_keyField);
     if (index < 0)
         throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
-    return m_rows[m_current].value(index);
+    return packedrow::value(m_rows[m_current], index);
 }
 
 void Dataset::refuseInvalidDays() const
@@ -400,8 +444,7 @@ void Dataset::postInsert()
     if (m_history)
         m_history->recordInsert(m_table, m_keyField, full);
     transaction.commit();
-    const QSqlRecord stored = asListed(full);
-    m_rows.append(stored);
+    m_rows.append(packedrow::fromRecord(asListed(full)));
     m_current = rowCount() - 1;
     m_atEnd = false;
     m_pending = QSqlRecord();
@@ -438,7 +481,7 @@ void Dataset::postEdit()
     if (m_history && !before.isEmpty())
         m_history->recordUpdate(m_table, m_keyField, before, full);
     transaction.commit();
-    m_rows[m_current] = asListed(full);
+    m_rows[m_current] = packedrow::fromRecord(asListed(full));
     m_pending = QSqlRecord();
     m_changed.clear();
     setState(State::Browse);

@@ -5,11 +5,13 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace cbc {
 
@@ -26,7 +28,9 @@ class ChangeHistory;
 // - post writes the pending row; an inserted row stays current and its key is readable at once;
 // - close discards a pending change;
 // - a row being inserted is listed after the stored rows and is the current row;
-// - open runs only a statement that returns rows; execute runs the others.
+// - open runs only a statement that returns rows; execute runs the others;
+// - open reads the first rows only; further rows are read as a list scrolls or a walk reaches
+//   them, and all of them before the dataset writes, so nothing written turns up twice.
 // Every failure throws cbc::Error with the database's own text.
 class Dataset : public QObject
 {
@@ -58,6 +62,13 @@ public:
     bool isOpen() const { return m_state != State::Closed; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // Rows read so far; canFetchMore tells whether the statement has more.
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    void fetchMore(int count = kFetchRows);
+    void fetchAll();
+    static constexpr int kFirstRows = 256;
+    static constexpr int kFetchRows = 256;
 
     // Stored rows of the snapshot.
     int rowCount() const { return int(m_rows.size()); }
@@ -98,12 +109,15 @@ public:
 
 signals:
     void rowsReset();          // opened, closed, or a row was inserted or removed
+    void rowsAboutToBeFetched(int first, int last); // further rows of the statement are being read
+    void rowsFetched();
     void currentRowChanged();  // another row is current, or the current row's values changed
     void rowUpdated(int row);
     void stateChanged(cbc::Dataset::State state);
     void aboutToPost();        // bound views hand their text to the row now
 
 private:
+    QList<QByteArray> readRows(int count);
     QSqlRecord emptyRecord() const;
     void requireOpen(const char *operation) const;
     void finishPending();
@@ -121,7 +135,8 @@ private:
     QString m_keyField;
     QStringList m_lines;
     QHash<QString, QVariant> m_parameters;
-    QList<QSqlRecord> m_rows;
+    QList<QByteArray> m_rows; // packed, see packedrow.h
+    std::unique_ptr<QSqlQuery> m_cursor; // open while the statement has rows not yet read
     QSqlRecord m_columns; // field names of the last opened statement
     int m_current = -1;
     bool m_atEnd = true;

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,6 +29,19 @@ class TestCommandLine : public QObject
         process.start(QStringLiteral(CBCDESK_BINARY), arguments);
         process.write(input);
         process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static Run runWithout(const QStringList &arguments, const QStringList &unset)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : unset)
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
         process.waitForFinished(60000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -150,6 +164,16 @@ private slots:
         QVERIFY(verbHelp.out.contains(u"--user"_s));
         const Run unknown = run({u"--data-dir"_s, u"/tmp/x"_s, u"frobnicate"_s});
         QCOMPARE(unknown.status, 2);
+    }
+
+    void workstationWithoutADisplaySaysSoInChinese()
+    {
+        QTemporaryDir dir;
+        const Run result = runWithout({u"--data-dir"_s, dir.path()},
+                                      {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.contains(u"需要图形显示"_s) && result.err.contains(u"make run"_s), qPrintable(result.err));
+        QVERIFY(!QFile::exists(dir.path() + u"/shuju"_s)); // nothing was asked or created
     }
 
     void topLevelHelpListsTheVerbs()

@@ -324,6 +324,58 @@ private slots:
         QCOMPARE(items.rowCount(), 2);
     }
 
+    void rowsAreReadAsTheyAreReached()
+    {
+        TempStore t;
+        QSqlQuery q(t.store->database());
+        QVERIFY(q.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                       "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s));
+        Dataset &cases = t.store->caseRecords();
+        cases.setStatement(u"select * from x order by no"_s);
+        cases.open();
+        QCOMPARE(cases.rowCount(), Dataset::kFirstRows);
+        QVERIFY(cases.canFetchMore());
+        QSignalSpy fetched(&cases, &Dataset::rowsAboutToBeFetched);
+        QStringList names;
+        for (cases.first(); !cases.atEnd(); cases.next())
+            names << cases.text(u"name"_s);
+        QCOMPARE(names.size(), 600);
+        QCOMPARE(names.last(), u"p600"_s);
+        QVERIFY(!cases.canFetchMore());
+        QCOMPARE(fetched.first().at(0).toInt(), Dataset::kFirstRows);
+
+        // A new row, once stored, is listed once, however far the list had been read.
+        cases.close();
+        cases.open();
+        cases.insert();
+        cases.setValue(u"name"_s, u"new"_s);
+        cases.setValue(u"date"_s, QDate(2026, 12, 1));
+        cases.post();
+        QCOMPARE(cases.rowCount(), 601);
+        QVERIFY(!cases.canFetchMore());
+        QCOMPARE(cases.currentRow(), 600);
+    }
+
+    void heldRowsKeepEveryValue()
+    {
+        TempStore t;
+        Dataset &sets = t.store->resultSets();
+        QSqlQuery q(t.store->database());
+        QVERIFY(q.exec(u"INSERT INTO shuju (hao, \"RBC\", id2, riqi) VALUES ('12', 'a\\0b\u00ff', '', NULL)"_s));
+        QVERIFY(q.exec(u"INSERT INTO reportname (hospital, icon) VALUES ('h', x'00ff10')"_s));
+        sets.open();
+        QCOMPARE(sets.text(u"hao"_s), u"12"_s);
+        QCOMPARE(sets.text(u"RBC"_s), u"a\\0b\u00ff"_s);
+        QVERIFY(!sets.value(u"id2"_s).isNull());
+        QVERIFY(sets.value(u"riqi"_s).isNull());
+        QVERIFY(sets.value(u"id"_s).toLongLong() > 0);
+        Dataset &settings = t.store->settings();
+        settings.close();
+        settings.open();
+        settings.moveTo(1);
+        QCOMPARE(settings.value(u"icon"_s).toByteArray(), QByteArray("\x00\xff\x10", 3));
+    }
+
     void faultsCarryTheDatabaseText()
     {
         TempStore t;

@@ -1,4 +1,4 @@
-#include "analyzer/catalogue.h"
+#include "caserecords.h"
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/recordediting.h"
@@ -33,39 +33,16 @@ struct Fixture
         editing.search(cbc::CaseSearch::lastDays(3, kToday));
     }
 
-    QString addCase(const QString &name)
-    {
-        return returnedKey(cbc::execSql(t.store->database(),
-                                        u"INSERT INTO x (name, \"date\") VALUES (:n, :d) RETURNING no"_s,
-                                        {{u":n"_s, name}, {u":d"_s, kToday}}));
-    }
-
-    static QString returnedKey(QSqlQuery query)
-    {
-        query.next();
-        return query.value(0).toString();
-    }
+    QString addCase(const QString &name) { return caserecords::add(t.store->database(), name, kToday); }
 
     QString addResultSet(const QString &caseNo, const QString &sampleId)
     {
-        const QString id = returnedKey(
-            cbc::execSql(t.store->database(), u"INSERT INTO shuju (hao, id2, riqi) VALUES (:h, :s, '2026-12-13') RETURNING id"_s,
-                         {{u":h"_s, caseNo}, {u":s"_s, sampleId}}));
-        for (const cbc::CatalogueEntry &entry : cbc::catalogue())
-            cbc::execSql(t.store->database(),
-                         u"INSERT INTO bl_suju (hao, name, name1, jiegou, fx, danwei, fanwei) "
-                         "VALUES (:h, :c, :n, :v, :f, :u, :r)"_s,
-                         {{u":h"_s, id}, {u":c"_s, entry.code}, {u":n"_s, entry.name}, {u":v"_s, u"12.5"_s},
-                          {u":f"_s, entry.code == u"WBC"_s ? u"↑"_s : QString()}, {u":u"_s, entry.unit},
-                          {u":r"_s, entry.range}});
-        return id;
+        return caserecords::addResultSet(t.store->database(), caseNo, sampleId);
     }
 
     int count(const QString &table, const QString &where = u"1=1"_s)
     {
-        QSqlQuery q = cbc::execSql(t.store->database(), u"SELECT count(*) FROM %1 WHERE %2"_s.arg(table, where));
-        q.next();
-        return q.value(0).toInt();
+        return caserecords::count(t.store->database(), table, where);
     }
 
     Dataset &cases() { return t.store->caseRecords(); }
@@ -89,14 +66,6 @@ struct Fixture
     }
 };
 
-QStringList catalogueCodes()
-{
-    QStringList codes;
-    for (const cbc::CatalogueEntry &entry : cbc::catalogue())
-        codes << entry.code;
-    return codes;
-}
-
 } // namespace
 
 class TestRecordEditing : public QObject
@@ -116,7 +85,7 @@ private slots:
 
         f.sets().next();
         f.editing.resultSetClicked();
-        QCOMPARE(f.column(f.items(), u"name"_s), catalogueCodes()); // "WBC" to "P-LCR ", as stored
+        QCOMPARE(f.column(f.items(), u"name"_s), caserecords::catalogueCodes()); // "WBC" to "P-LCR ", as stored
         QCOMPARE(f.items().text(u"hao"_s), f.sets().text(u"id"_s));
 
         f.moveToCase(u"赵四"_s);

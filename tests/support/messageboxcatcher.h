@@ -7,7 +7,7 @@
 #include <QTimer>
 
 // Closes every message box that opens while it lives and keeps their texts, so handlers that
-// report to the operator can run inside a test.
+// report to the operator can run inside a test. A box that offers the given answer gets it clicked.
 class MessageBoxCatcher
 {
 public:

@@ -25,8 +25,8 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
     horizontalHeader()->setHighlightSections(false);
     // A click on a title neither sorts nor selects a column; it counts as a click on the list.
     horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->installEventFilter(this);
-    verticalHeader()->installEventFilter(this);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
     for (int c = 0; c < m_model.columns().size(); ++c) {
         if (const int width = m_model.columns()[c].width; width > 0)
             setColumnWidth(c, width);
@@ -35,6 +35,8 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, QWidget *p
     }
 
     connect(&dataset, &Dataset::currentRowChanged, this, &DatasetGrid::followCurrentRow);
+    connect(&m_model, &DatasetModel::fetchFailed, this,
+            [this](const QString &text) { QMessageBox::critical(this, QApplication::applicationDisplayName(), text); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DatasetGrid::followCurrentRow);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { moveCurrentRow(current); });

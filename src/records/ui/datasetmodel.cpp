@@ -1,5 +1,6 @@
 #include "records/ui/datasetmodel.h"
 
+#include "common/error.h"
 #include "records/dataset.h"
 #include "records/dayformat.h"
 
@@ -16,6 +17,9 @@ DatasetModel::DatasetModel(Dataset &dataset, QList<GridColumn> columns, QObject 
         beginResetModel();
         endResetModel();
     });
+    connect(&m_dataset, &Dataset::rowsAboutToBeFetched, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&m_dataset, &Dataset::rowsFetched, this, [this] { endInsertRows(); });
     connect(&m_dataset, &Dataset::rowUpdated, this, &DatasetModel::refreshRow);
     // The row being edited or inserted shows its pending values.
     connect(&m_dataset, &Dataset::currentRowChanged, this, [this] {
@@ -28,6 +32,22 @@ void DatasetModel::refreshRow(int row)
 {
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataset.canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    try {
+        m_dataset.fetchMore();
+    } catch (const Error &e) {
+        emit fetchFailed(e.text()); // the rows read so far stay listed
+    }
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

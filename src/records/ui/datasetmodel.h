@@ -40,10 +40,16 @@ public:
     using CellNotes = std::function<QString(int row, const QString &field)>;
     void setCellNotes(CellNotes notes) { m_notes = std::move(notes); }
 
+    // Rows are read as the list scrolls, as Qt's own SQL models do.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void fetchFailed(const QString &text);
 
 private:
     void refreshRow(int row);

@@ -1,0 +1,313 @@
+// Ten years of case records: 1,000,000 case records, one result set each with realistic histogram
+// texts, 20,000,000 result items. Measured from the statement to a filled list model: the default
+// search, each literal filter, the name filter over one year and ten years, a case-record click and
+// a result-set click; each once with our indexes and once with the same statement told to use none
+// ("NOT INDEXED"), which gives the ratio on the same data in the same run.
+//
+// The database is built once (a few minutes, run under nice) into build-bench/, or CBCDESK_BENCH_DIR.
+// CBCDESK_BENCH_CASES makes a smaller one for a quick look.
+
+#include "analyzer/catalogue.h"
+#include "records/casesearch.h"
+#include "records/connection.h"
+#include "records/datastore.h"
+#include "records/recordediting.h"
+#include "records/resultsetlists.h"
+#include "records/sqlexec.h"
+#include "records/ui/datasetmodel.h"
+#include "samplehistograms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate kLastDay(2026, 12, 13);
+constexpr int kDays = 3652;
+
+int caseCount()
+{
+    const int fromEnv = qEnvironmentVariableIntValue("CBCDESK_BENCH_CASES");
+    return fromEnv > 0 ? fromEnv : 1'000'000;
+}
+
+QString cacheDir()
+{
+    const QString fromEnv = qEnvironmentVariable("CBCDESK_BENCH_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(CBCDESK_BENCH_CACHE) : fromEnv;
+}
+
+QString databaseFile()
+{
+    return cacheDir() + u"/records-%1.db"_s.arg(caseCount());
+}
+
+const QStringList kSurnames{u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"赵"_s, u"黄"_s, u"周"_s, u"吴"_s,
+                            u"徐"_s, u"孙"_s, u"胡"_s, u"朱"_s, u"高"_s, u"林"_s, u"何"_s, u"郭"_s, u"马"_s, u"罗"_s};
+const QStringList kGiven{u"伟"_s, u"芳"_s, u"娜"_s, u"秀英"_s, u"敏"_s, u"静"_s, u"丽"_s, u"强"_s, u"磊"_s, u"军"_s,
+                         u"洋"_s, u"勇"_s, u"艳"_s, u"杰"_s, u"娟"_s, u"涛"_s, u"明"_s, u"超"_s, u"秀兰"_s, u"霞"_s,
+                         u"平"_s, u"刚"_s, u"桂英"_s, u"小红"_s, u"建华"_s, u"志强"_s, u"海燕"_s, u"小明"_s};
+const QStringList kDepartments{u"内科"_s, u"外科"_s, u"妇科"_s, u"儿科"_s};
+const QStringList kDoctors{u"张三"_s, u"李四"_s, u"王五"_s};
+
+void fill(const QSqlDatabase &db)
+{
+    auto *random = QRandomGenerator::global();
+    const int cases = caseCount();
+    const cbc::HistogramTexts histograms = sample::texts();
+    cbc::execSql(db, u"PRAGMA synchronous=OFF"_s);
+    cbc::Transaction transaction(db);
+    QSqlQuery addCase(db), addSet(db), addItem(db);
+    addCase.prepare(u"INSERT INTO x (no, name, sex, age, \"date\", keshi, jianchayisheng, chaoshenghao, "
+                    "\"PatientID\", blh, yongyao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    addSet.prepare(u"INSERT INTO shuju (id, hao, \"RBC\", \"PLT\", \"WBC\", id2, riqi) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+    addItem.prepare(u"INSERT INTO bl_suju (hao, name, name1, jiegou, fx, danwei, fanwei) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+    for (int no = 1; no <= cases; ++no) {
+        // Spread evenly over ten years, in the order they were examined.
+        const QDate day = kLastDay.addDays(-(kDays - 1) + qint64(no - 1) * kDays / cases);
+        const QString noText = QString::number(no);
+        addCase.addBindValue(no);
+        addCase.addBindValue(kSurnames[random->bounded(kSurnames.size())] + kGiven[random->bounded(kGiven.size())]);
+        addCase.addBindValue(random->bounded(2) ? u"男"_s : u"女"_s);
+        addCase.addBindValue(QString::number(random->bounded(1, 90)));
+        addCase.addBindValue(day.toString(Qt::ISODate));
+        addCase.addBindValue(kDepartments[random->bounded(kDepartments.size())]);
+        addCase.addBindValue(kDoctors[random->bounded(kDoctors.size())]);
+        addCase.addBindValue(QString::number(random->bounded(1, 60)));
+        addCase.addBindValue(u"T%1"_s.arg(no, 7, 10, QLatin1Char('0')));
+        addCase.addBindValue(u"B%1"_s.arg(no, 7, 10, QLatin1Char('0')));
+        addCase.addBindValue(kDepartments[random->bounded(kDepartments.size())]);
+        if (!addCase.exec())
+            qFatal("%s", qPrintable(addCase.lastError().text()));
+        addSet.addBindValue(no);
+        addSet.addBindValue(noText);
+        addSet.addBindValue(histograms.rbc);
+        addSet.addBindValue(histograms.plt);
+        addSet.addBindValue(histograms.wbc);
+        addSet.addBindValue(u"%1"_s.arg(no % 10000, 4, 10, QLatin1Char('0')));
+        addSet.addBindValue(day.toString(u"yyyy/MM/dd"_s));
+        if (!addSet.exec())
+            qFatal("%s", qPrintable(addSet.lastError().text()));
+        for (const cbc::CatalogueEntry &entry : cbc::catalogue()) {
+            addItem.addBindValue(noText);
+            addItem.addBindValue(entry.code);
+            addItem.addBindValue(entry.name);
+            addItem.addBindValue(QString::number(random->bounded(10, 3000) / 10.0, 'f', 1));
+            addItem.addBindValue(random->bounded(8) == 0 ? u"↑"_s : QString());
+            addItem.addBindValue(entry.unit);
+            addItem.addBindValue(entry.range);
+            if (!addItem.exec())
+                qFatal("%s", qPrintable(addItem.lastError().text()));
+        }
+        if (no % 100000 == 0)
+            std::fprintf(stderr, "  %d case records\n", no);
+    }
+    transaction.commit();
+    cbc::execSql(db, u"ANALYZE"_s);
+}
+
+void buildDatabaseOnce()
+{
+    const QString file = databaseFile();
+    if (QFile::exists(file))
+        return;
+    QDir().mkpath(cacheDir());
+    const QString building = file + u".building"_s;
+    QFile::remove(building);
+    std::fprintf(stderr, "Building %s (once)...\n", qPrintable(file));
+    QElapsedTimer timer;
+    timer.start();
+    const cbc::ConnectionSpec spec = cbc::ConnectionSpec::sqlite(building);
+    cbc::DataStore::createDatabase(spec);
+    const QString name = cbc::openConnection(spec, u"bench-build"_s, false);
+    fill(QSqlDatabase::database(name));
+    cbc::closeConnection(name);
+    if (!QFile::rename(building, file))
+        qFatal("cannot move the built database into place");
+    std::fprintf(stderr, "Built in %.0f s\n", timer.elapsed() / 1000.0);
+}
+
+// The store the measurements share, opened once.
+cbc::DataStore &store()
+{
+    static std::unique_ptr<cbc::DataStore> opened =
+        std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile()));
+    return *opened;
+}
+
+// The same statement, told to use no index of its first table.
+void withoutIndexes(cbc::Dataset &dataset)
+{
+    QString statement = dataset.statement();
+    static const QRegularExpression fromTable(u"(?i)(\\bfrom\\s+\\w+)"_s);
+    statement.replace(fromTable, u"\\1 NOT INDEXED"_s);
+    const QStringList lines = statement.split(u'\n');
+    dataset.setStatement(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        dataset.addLine(lines[i]);
+}
+
+enum class Indexes { Ours, None };
+
+// From the statement to the list model's first screen (the rows a list of 40 lines shows).
+void openIntoModel(cbc::Dataset &dataset, Indexes indexes, cbc::DatasetModel &model)
+{
+    if (indexes == Indexes::None)
+        withoutIndexes(dataset);
+    dataset.open();
+    benchmark::DoNotOptimize(model.index(std::min(model.rowCount(), 40) - 1, 0).data());
+}
+
+void search(benchmark::State &state, cbc::CaseSearch search, Indexes indexes)
+{
+    cbc::Dataset &cases = store().caseRecords();
+    cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}, {u"检查日期"_s, u"date"_s}});
+    qint64 rows = 0;
+    for (auto _ : state) {
+        cbc::applyCaseSearch(cases, search);
+        openIntoModel(cases, indexes, model);
+        rows = model.rowCount();
+    }
+    state.counters[u"rows"_s.toStdString()] = double(rows);
+}
+
+cbc::CaseSearch lastDays(int days)
+{
+    return cbc::CaseSearch::lastDays(days, kLastDay);
+}
+
+template<typename Filter>
+cbc::CaseSearch defaultWith(Filter filter, const QString &text)
+{
+    cbc::CaseSearch s = lastDays(3);
+    s.*filter = text;
+    return s;
+}
+
+cbc::CaseSearch nameOver(int days)
+{
+    cbc::CaseSearch s = lastDays(days);
+    s.name = u"小明"_s;
+    return s;
+}
+
+// A click on a case record of the last week (its result sets, and the items of the first).
+void caseRecordClick(benchmark::State &state, Indexes indexes)
+{
+    cbc::Dataset &cases = store().caseRecords();
+    cbc::applyCaseSearch(cases, lastDays(7));
+    cases.open();
+    cbc::DatasetModel sets(store().resultSets(), {{u"ID"_s, u"id2"_s}});
+    cbc::DatasetModel items(store().resultItems(), {{u"项目名"_s, u"name1"_s}});
+    for (auto _ : state) {
+        cbc::listResultSetsOfCurrentCase(store());
+        if (indexes == Indexes::None) {
+            withoutIndexes(store().resultSets());
+            store().resultSets().open();
+        }
+        cbc::listItemsOfCurrentResultSet(store(), cbc::ItemOrder::Database);
+        openIntoModel(store().resultItems(), indexes, items);
+        benchmark::DoNotOptimize(sets.rowCount());
+    }
+}
+
+void resultSetClick(benchmark::State &state, Indexes indexes)
+{
+    cbc::Dataset &cases = store().caseRecords();
+    cbc::applyCaseSearch(cases, lastDays(7));
+    cases.open();
+    cbc::listResultSetsOfCurrentCase(store());
+    cbc::DatasetModel items(store().resultItems(), {{u"项目名"_s, u"name1"_s}});
+    for (auto _ : state) {
+        cbc::listItemsOfCurrentResultSet(store(), cbc::ItemOrder::Stored);
+        openIntoModel(store().resultItems(), indexes, items);
+        if (items.rowCount() != 20)
+            state.SkipWithError("a result set holds 20 items");
+    }
+}
+
+void registerAll()
+{
+    using S = cbc::CaseSearch;
+    const std::pair<const char *, S> searches[] = {
+        {"DefaultSearch", lastDays(3)},
+        {"Filter/department", defaultWith(&S::department, u"内科"_s)},
+        {"Filter/testNumber", defaultWith(&S::testNumber, u"T0999000"_s)},
+        {"Filter/caseNumber", defaultWith(&S::caseNumber, u"B0999000"_s)},
+        {"Filter/sampleType", defaultWith(&S::sampleType, u"外科"_s)},
+        {"Filter/doctor", defaultWith(&S::doctor, u"李四"_s)},
+        {"Filter/bed", defaultWith(&S::bed, u"12"_s)},
+        {"NameSearch/oneYear", nameOver(365)},
+        {"NameSearch/tenYears", nameOver(kDays)},
+    };
+    for (const auto &[name, s] : searches) {
+        for (const auto &[suffix, indexes] : {std::pair{"/ours", Indexes::Ours}, std::pair{"/noIndex", Indexes::None}})
+            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(),
+                                         [s, indexes](benchmark::State &st) { search(st, s, indexes); })
+                ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto &[suffix, indexes] : {std::pair{"/ours", Indexes::Ours}, std::pair{"/noIndex", Indexes::None}}) {
+        benchmark::RegisterBenchmark((std::string("CaseRecordClick") + suffix).c_str(),
+                                     [indexes](benchmark::State &st) { caseRecordClick(st, indexes); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ResultSetClick") + suffix).c_str(),
+                                     [indexes](benchmark::State &st) { resultSetClick(st, indexes); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Memory a held row costs: every row of a ten-year search fetched into the list.
+long residentKilobytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void reportMemoryPerRow()
+{
+    cbc::Dataset &cases = store().caseRecords();
+    cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}});
+    const long before = residentKilobytes();
+    cbc::applyCaseSearch(cases, lastDays(kDays));
+    QElapsedTimer timer;
+    timer.start();
+    cases.open();
+    const qint64 firstScreen = timer.elapsed();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    const qint64 all = timer.elapsed();
+    const long after = residentKilobytes();
+    std::printf("Ten-year search: first screen %lld ms, all %d rows held after %lld ms, %.0f bytes per row held\n",
+                static_cast<long long>(firstScreen), model.rowCount(), static_cast<long long>(all),
+                model.rowCount() ? (after - before) * 1024.0 / model.rowCount() : 0.0);
+    cases.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    buildDatabaseOnce();
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    reportMemoryPerRow();
+    benchmark::Shutdown();
+    return 0;
+}
