@@ -11,7 +11,6 @@
 class MessageBoxCatcher
 {
 public:
-    // A box that offers `answer` is answered with it; any other box is closed with Ok.
     explicit MessageBoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok)
     {
         m_timer.setInterval(10);
