@@ -11,13 +11,12 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/pictures.h"
 #include "app/ui/theme.h"
+#include "settings/ui/settingsdialog.h"
 #include "app/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QMessageBox>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
@@ -26,17 +25,6 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
-
-// Stand-in for the settings dialog until its screens are built.
-QDialog *createSettingsDialog(QWidget *parent)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(u"Form1"_s);
-    dialog->setWindowTitle(u"设置"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(u"设置功能尚未包含在此版本中。"_s, dialog));
-    return dialog;
-}
 
 bool ensureFirstUser(DataStore &store)
 {
@@ -100,8 +88,9 @@ int runWorkstation(int argc, char *argv[])
         }
         // Start-up order: main window, settings dialog, data store, login window, about box.
         mainWindow = std::make_unique<MainWindow>(folder);
-        QDialog *settings = createSettingsDialog(mainWindow.get());
+        auto *settings = new SettingsDialog(mainWindow.get());
         store = std::make_unique<DataStore>(spec);
+        settings->bind(*store);
         if (!ensureFirstUser(*store))
             return 0;
         auto *login = new LoginWindow(*store, mainWindow.get());

@@ -6,11 +6,24 @@
 
 namespace cbc {
 
+namespace {
+
+bool portNameBefore(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
 void sortPortNames(QList<ComPort> &ports)
 {
-    std::stable_sort(ports.begin(), ports.end(), [](const ComPort &a, const ComPort &b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(ports.begin(), ports.end(),
+                     [](const ComPort &a, const ComPort &b) { return portNameBefore(a.name, b.name); });
+}
+
+void sortPortNames(QStringList &names)
+{
+    std::stable_sort(names.begin(), names.end(), portNameBefore);
 }
 
 QList<ComPort> comPorts()

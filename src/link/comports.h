@@ -21,5 +21,6 @@ QStringList EnumComPorts();
 
 // Sorts port names case-insensitively as text; names that differ only in case keep their order.
 void sortPortNames(QList<ComPort> &ports);
+void sortPortNames(QStringList &names);
 
 } // namespace cbc

@@ -315,6 +315,8 @@ void Dataset::post()
         return;
     emit aboutToPost();
     refuseInvalidDays();
+    if (m_beforePost)
+        m_beforePost();
     if (m_state == State::Insert)
         postInsert();
     else

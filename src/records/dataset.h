@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace cbc {
@@ -97,6 +98,10 @@ public:
     // The bound views hand their typed text to the pending row now rather than at post.
     void takeViewTexts() { emit aboutToPost(); }
     void cancel();
+
+    // Runs on every post, after the bound views handed over their text and before the row is written:
+    // it may set further fields, or throw cbc::Error to refuse, and the row then stays pending.
+    void setBeforePost(std::function<void()> check) { m_beforePost = std::move(check); } // BeforePost
     void remove();
 
     // With a history, every post and delete also writes what changed, in the same transaction.
@@ -140,6 +145,7 @@ private:
     QSet<QString> m_changed;
     QStringList m_dayFields;
     const ChangeHistory *m_history = nullptr;
+    std::function<void()> m_beforePost;
 };
 
 } // namespace cbc

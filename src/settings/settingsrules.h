@@ -1,0 +1,29 @@
+#pragma once
+
+#include "common/markerprefix.h"
+
+#include <QString>
+
+namespace cbc {
+
+class DataStore;
+
+// Empty when the text can be the block marker prefix; otherwise what is wrong with it, for the operator.
+QString markerPrefixProblem(const QString &prefix);
+
+// Empty when both bounds of a range row are numbers as the flag rule reads them; otherwise the warning
+// the operator sees before the row is stored as typed (a bound that is no number turns its flag off).
+QString nonNumericBoundWarning(const QString &lower, const QString &upper);
+
+// Installs the checks that run on every post of the settings row and of a user row:
+// - the settings row keeps a marker prefix of exactly kMarkerPrefixLength characters;
+// - a new user needs a password; a new or renamed user a name that is not blank and that no other
+//   row of mima holds, or the second user of that name could never log in.
+// A refused row stays pending.
+void installSettingsChecks(DataStore &store);
+
+// Deletes the current user row. The last user of mima is never deleted: nobody could log in again.
+// A new row that was never stored is only discarded.
+void deleteCurrentUser(DataStore &store);
+
+} // namespace cbc

@@ -1,0 +1,110 @@
+// The four panels of the settings dialog, control by control at their fixed places.
+#include "settings/ui/logobox.h"
+#include "settings/ui/portlistbox.h"
+#include "settings/ui/settingsdialog.h"
+#include "settings/settingsrules.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+constexpr int kEditHeight = 23;
+
+QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, int x, int y)
+{
+    auto *text = new QLabel(caption, parent);
+    text->move(x, y);
+    text->adjustSize();
+    return text;
+}
+
+// An edit box with its caption above it.
+QLineEdit *labeledEdit(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    QLabel *text = label(parent, caption, geometry.x(), 0);
+    text->move(geometry.x(), geometry.y() - text->height() - 3);
+    text->setBuddy(edit);
+    return edit;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
+{
+    auto *push = new QPushButton(caption, parent);
+    push->setObjectName(name);
+    push->setGeometry(geometry);
+    push->setAutoDefault(false);
+    return push;
+}
+
+} // namespace
+
+void SettingsDialog::buildPortPanel()
+{
+    m_portPanel = panel(this, u"Panel1"_s, {8, 16, 209, 73});
+    label(m_portPanel, u"串口"_s, 40, 32);
+    portBox = new PortListBox(m_portPanel);
+    portBox->setObjectName(u"DBComboBox1"_s);
+    portBox->setEditable(true);
+    portBox->setInsertPolicy(QComboBox::NoInsert);
+    // Wider than a COM name needs, so a device path such as /dev/ttyUSB0 shows whole.
+    portBox->setGeometry(72, 29, 125, kEditHeight);
+}
+
+void SettingsDialog::buildHospitalPanel()
+{
+    m_hospitalPanel = panel(this, u"Panel2"_s, {8, 87, 665, 226});
+    hospitalEdit = labeledEdit(m_hospitalPanel, u"DBLabeledEdit1"_s, u"医院名称"_s, {56, 40, 385, kEditHeight});
+    reportTitleEdit = labeledEdit(m_hospitalPanel, u"DBLabeledEdit2"_s, u"报告标题"_s, {56, 104, 385, kEditHeight});
+    label(m_hospitalPanel, u"LOGO  "_s, 464, 16);
+    logoBox = new LogoBox(m_hospitalPanel);
+    logoBox->setObjectName(u"DBImage1"_s);
+    logoBox->setGeometry(480, 37, 177, 140);
+    logoBox->setToolTip(u"Ctrl+V 粘贴图片，Ctrl+C 复制，Ctrl+X 剪切，Esc 撤销未保存的更改"_s);
+    saveSettingsButton = button(m_hospitalPanel, u"Button1"_s, u"保存"_s, {160, 149, 113, 36});
+    // Read at the next Start, like the port; saved with the rest of the row by the button beside it.
+    markerPrefixEdit = labeledEdit(m_hospitalPanel, u"markerPrefixEdit"_s, u"仪器标记前缀"_s, {296, 156, 145, kEditHeight});
+    markerPrefixEdit->setMaxLength(64);
+    markerPrefixEdit->setToolTip(u"分析仪数据块标记的前缀，正好 %1 个字符，下次“STart”时生效"_s.arg(kMarkerPrefixLength));
+}
+
+void SettingsDialog::buildUserPanel()
+{
+    m_userPanel = panel(this, u"Panel3"_s, {8, 319, 665, 225});
+    label(m_userPanel, u"密码设置："_s, 24, 16);
+    userNameEdit = labeledEdit(m_userPanel, u"DBLabeledEdit3"_s, u"姓名"_s, {56, 60, 121, kEditHeight});
+    passwordEdit = labeledEdit(m_userPanel, u"DBLabeledEdit4"_s, u"密码"_s, {56, 112, 114, kEditHeight});
+    rightsEdit = labeledEdit(m_userPanel, u"DBLabeledEdit5"_s, u"权限"_s, {216, 64, 121, kEditHeight});
+    addUserButton = button(m_userPanel, u"Button2"_s, u"增加"_s, {48, 160, 75, 41});
+    saveUserButton = button(m_userPanel, u"Button3"_s, u"保存"_s, {144, 160, 75, 41});
+    deleteUserButton = button(m_userPanel, u"Button4"_s, u"删除"_s, {240, 160, 75, 41});
+}
+
+void SettingsDialog::buildRangePanel()
+{
+    m_rangePanel = panel(this, u"Panel4"_s, {width() - 345, 0, 345, height()});
+    editRangeButton = button(m_rangePanel, u"Button5"_s, u"编辑"_s, {40, 56, 75, 25});
+    saveRangeButton = button(m_rangePanel, u"Button6"_s, u"保存"_s, {169, 56, 75, 25});
+    lowerBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit6"_s, u"最小值"_s, {40, 112, 81, kEditHeight});
+    upperBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit7"_s, u"最大值"_s, {167, 112, 82, kEditHeight});
+}
+
+} // namespace cbc
