@@ -166,7 +166,8 @@ bool databaseExists(const ConnectionSpec &spec)
 {
     if (spec.kind == ConnectionSpec::Kind::Sqlite)
         return QFileInfo::exists(spec.sqliteFile);
-    const QString name = openConnection(spec, u"cbcdesk-probe"_s, false);
+    // Only a probe: an empty server database is not refused here, it is where init creates the schema.
+    const QString name = openConnection(spec, u"cbcdesk-probe"_s, true);
     bool exists = false;
     try {
         exists = Schema::version(QSqlDatabase::database(name, false)) != 0;

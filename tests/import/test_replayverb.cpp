@@ -109,7 +109,8 @@ private slots:
             cbc::DataStore store(TestDatabase::spec(f.folder));
             return testsupport::addCaseRecord(store);
         }();
-        const QString secondFile = f.write(u"second.bin"_s, Fixture::withWbc("0012345", "0067890"));
+        // Another sample: both result sections carry its identifier, as one transmission does.
+        const QString secondFile = f.write(u"second.bin"_s, Fixture::withWbc("", "").replace("0012345", "0067890"));
         constexpr int kEach = 6;
         const auto start = [&](QProcess &process, const Folder &folder, const QString &record, const QString &file) {
             // On one SQLite file both workstations share the folder; on a server each has its own.
@@ -125,7 +126,8 @@ private slots:
         start(second, other, secondRecord, secondFile);
         for (QProcess *process : {&first, &second}) {
             QVERIFY(process->waitForFinished(120000));
-            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+            QVERIFY2(process->exitCode() == 0,
+                     (process->readAllStandardOutput() + process->readAllStandardError()).constData());
         }
         for (const auto &[record, sample] : {std::pair{f.recordNo, u"0012345"_s}, std::pair{secondRecord, u"0067890"_s}}) {
             QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE hao = '%1' AND id2 = '%2'"_s.arg(record, sample)), kEach);

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -362,7 +363,10 @@ private slots:
         Dataset &sets = t.store->resultSets();
         QSqlQuery q(t.store->database());
         QVERIFY(q.exec(u"INSERT INTO shuju (hao, \"RBC\", id2, riqi) VALUES ('12', 'a\\0b\u00ff', '', NULL)"_s));
-        QVERIFY(q.exec(u"INSERT INTO reportname (hospital, icon) VALUES ('h', x'00ff10')"_s));
+        // A blob bound as a parameter: the literal syntax for bytes differs between the engines.
+        QVERIFY(q.prepare(u"INSERT INTO reportname (hospital, icon) VALUES ('h', :icon)"_s));
+        q.bindValue(u":icon"_s, QByteArray("\x00\xff\x10", 3));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         sets.open();
         QCOMPARE(sets.text(u"hao"_s), u"12"_s);
         QCOMPARE(sets.text(u"RBC"_s), u"a\\0b\u00ff"_s);
