@@ -4,6 +4,7 @@
 #include "records/schema.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +21,24 @@ QString newConnectionName()
 
 } // namespace
 
+namespace {
+
+// A workstation's shared hold on the SQLite file; a server needs none.
+std::unique_ptr<DatabaseUseLock> acquireUseLock(const ConnectionSpec &spec)
+{
+    if (spec.kind != ConnectionSpec::Kind::Sqlite || !QFileInfo::exists(spec.sqliteFile))
+        return nullptr; // a missing file is reported by the connection
+    auto lock = DatabaseUseLock::tryAcquire(spec.sqliteFile, DatabaseUseLock::Mode::Shared);
+    if (!lock)
+        throw Error(u"数据库 %1 正在恢复，请在恢复完成后再打开"_s.arg(QDir::toNativeSeparators(spec.sqliteFile)));
+    return lock;
+}
+
+} // namespace
+
 DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     : QObject(parent)
+    , m_useLock(acquireUseLock(spec))
     , m_connectionName(openConnection(spec, newConnectionName(), false))
     , m_history(m_connectionName)
     , m_caseRecords(m_connectionName, u"x"_s, u"no"_s, u"select * from x"_s, this)

@@ -2,10 +2,12 @@
 
 #include "records/changehistory.h"
 #include "records/connection.h"
+#include "records/databaseuselock.h"
 #include "records/dataset.h"
 #include "records/schema.h"
 
 #include <QObject>
+#include <memory>
 #include <QSqlDatabase>
 
 namespace cbc {
@@ -42,6 +44,9 @@ public:
     QString currentUser() const { return m_history.user(); }
 
 private:
+    // Held while the store is open, so that a restore never replaces the file under a workstation;
+    // declared first, so that it is taken before the connection opens.
+    std::unique_ptr<DatabaseUseLock> m_useLock;
     QString m_connectionName;
     ChangeHistory m_history;
     Dataset m_caseRecords;  // ADOQuery1: case records, table x

@@ -276,6 +276,12 @@ private slots:
                 QVERIFY2(e.text().contains(u"工作站正在使用数据库"_s), qPrintable(e.text()));
             }
         }
+        {
+            // An open data store (the window, receive, replay) is a workstation using the database.
+            cbc::DataStore workstation(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
+            QVERIFY_THROWS_EXCEPTION(cbc::Error,
+                                     cbc::restoreDatabase(lab.folder, plan.finalFile, QDateTime::currentDateTime()));
+        }
         QVERIFY(!cbc::restoreDatabase(lab.folder, plan.finalFile, QDateTime::currentDateTime()).isEmpty());
     }
 
