@@ -8,6 +8,7 @@
 // CBCDESK_BENCH_CASES makes a smaller one for a quick look.
 
 #include "analyzer/catalogue.h"
+#include "app/station/catalogueranges.h"
 #include "records/casesearch.h"
 #include "records/connection.h"
 #include "records/datastore.h"
@@ -22,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -127,7 +130,7 @@ void buildDatabaseOnce()
     QElapsedTimer timer;
     timer.start();
     const cbc::ConnectionSpec spec = cbc::ConnectionSpec::sqlite(building);
-    cbc::DataStore::createDatabase(spec);
+    cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
     const QString name = cbc::openConnection(spec, u"bench-build"_s, false);
     fill(QSqlDatabase::database(name));
     cbc::closeConnection(name);
@@ -214,7 +217,7 @@ void caseRecordClick(benchmark::State &state, Indexes indexes)
             withoutIndexes(store().resultSets());
             store().resultSets().open();
         }
-        cbc::listItemsOfCurrentResultSet(store(), cbc::ItemOrder::Database);
+        cbc::listItemsOfCurrentResultSet(store());
         openIntoModel(store().resultItems(), indexes, items);
         benchmark::DoNotOptimize(sets.rowCount());
     }
@@ -228,7 +231,7 @@ void resultSetClick(benchmark::State &state, Indexes indexes)
     cbc::listResultSetsOfCurrentCase(store());
     cbc::DatasetModel items(store().resultItems(), {{u"项目名"_s, u"name1"_s}});
     for (auto _ : state) {
-        cbc::listItemsOfCurrentResultSet(store(), cbc::ItemOrder::Stored);
+        cbc::listItemsOfCurrentResultSet(store());
         openIntoModel(store().resultItems(), indexes, items);
         if (items.rowCount() != 20)
             state.SkipWithError("a result set holds 20 items");
