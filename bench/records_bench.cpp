@@ -6,6 +6,11 @@
 //
 // The database is built once (a few minutes, run under nice) into build-bench/, or CBCDESK_BENCH_DIR.
 // CBCDESK_BENCH_CASES makes a smaller one for a quick look.
+//
+// With CBCDESK_BENCH_POSTGRES=postgresql://user@host:port/db (an empty database of a server; the
+// password from libpq's usual sources) the same data is copied there once (sqlite3 piped into psql's
+// COPY) and every measurement also runs on PostgreSQL, side by side. There "without our indexes" is
+// the session told not to use any index (enable_indexscan, enable_indexonlyscan, enable_bitmapscan off).
 
 #include "analyzer/catalogue.h"
 #include "app/station/catalogueranges.h"
@@ -14,6 +19,7 @@
 #include "records/datastore.h"
 #include "records/recordediting.h"
 #include "records/resultsetlists.h"
+#include "records/schema.h"
 #include "records/sqlexec.h"
 #include "records/ui/datasetmodel.h"
 #include "samplehistograms.h"
@@ -22,13 +28,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +80,8 @@ void fill(const QSqlDatabase &db)
     const int cases = caseCount();
     const cbc::HistogramTexts histograms = sample::texts();
     cbc::execSql(db, u"PRAGMA synchronous=OFF"_s);
+    // The item index takes keys out of order (text "10" sorts before "9"): keep it in memory.
+    cbc::execSql(db, u"PRAGMA cache_size=-2000000"_s);
     cbc::Transaction transaction(db);
     QSqlQuery addCase(db), addSet(db), addItem(db);
     addCase.prepare(u"INSERT INTO x (no, name, sex, age, \"date\", keshi, jianchayisheng, chaoshenghao, "
@@ -139,45 +153,160 @@ void buildDatabaseOnce()
     std::fprintf(stderr, "Built in %.0f s\n", timer.elapsed() / 1000.0);
 }
 
-// The store the measurements share, opened once.
-cbc::DataStore &store()
+// The PostgreSQL copy of the same data, when CBCDESK_BENCH_POSTGRES names a server's database.
+const char *kCaseColumns = R"(no, name, sex, age, "date", keshi, jianchayisheng, chaoshenghao, "PatientID", blh, yongyao)";
+const char *kSetColumns = R"(id, hao, "RBC", "PLT", "WBC", id2, riqi)";
+const char *kItemColumns = R"("ID", hao, name, name1, jiegou, fx, danwei, fanwei)";
+
+// One table from the SQLite file into the server: sqlite3's CSV piped into psql's COPY.
+void copyTable(const cbc::ConnectionSpec &spec, const char *table, const char *columns)
 {
-    static std::unique_ptr<cbc::DataStore> opened =
-        std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile()));
-    return *opened;
+    QProcess reader, writer;
+    reader.setStandardOutputProcess(&writer);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PGHOST"_s, spec.host);
+    env.insert(u"PGPORT"_s, QString::number(spec.port));
+    env.insert(u"PGUSER"_s, spec.user);
+    env.insert(u"PGDATABASE"_s, spec.databaseName);
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-c"_s,
+                             u"\\copy %1 (%2) from pstdin with (format csv)"_s.arg(QString::fromLatin1(table),
+                                                                                 QString::fromLatin1(columns))});
+    reader.start(u"sqlite3"_s, {u"-csv"_s, databaseFile(),
+                                u"SELECT %1 FROM %2"_s.arg(QString::fromLatin1(columns), QString::fromLatin1(table))});
+    if (!reader.waitForFinished(-1) || reader.exitCode() != 0)
+        qFatal("sqlite3 failed reading %s: %s", table, reader.readAllStandardError().constData());
+    writer.closeWriteChannel();
+    if (!writer.waitForFinished(-1) || writer.exitCode() != 0)
+        qFatal("psql failed copying %s", table);
 }
 
-// The same statement, told to use no index of its first table.
-void withoutIndexes(cbc::Dataset &dataset)
+void loadIntoPostgresOnce(const cbc::ConnectionSpec &spec)
 {
-    QString statement = dataset.statement();
-    static const QRegularExpression fromTable(u"(?i)(\\bfrom\\s+\\w+)"_s);
-    statement.replace(fromTable, u"\\1 NOT INDEXED"_s);
-    const QStringList lines = statement.split(u'\n');
-    dataset.setStatement(lines.first());
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        dataset.addLine(lines[i]);
+    const bool hasSchema = cbc::databaseExists(spec);
+    qint64 cases = 0;
+    if (hasSchema) {
+        const QString probe = cbc::openConnection(spec, u"bench-probe"_s, false);
+        QSqlQuery count = cbc::execSql(QSqlDatabase::database(probe), u"SELECT count(*) FROM x"_s);
+        cases = count.next() ? count.value(0).toLongLong() : 0;
+        count.finish();
+        count = QSqlQuery();
+        cbc::closeConnection(probe);
+    }
+    if (cases == caseCount())
+        return;
+    if (hasSchema)
+        qFatal("%s holds %lld case records, not %d: give the benchmark an empty database",
+               qPrintable(spec.describe()), static_cast<long long>(cases), caseCount());
+    std::fprintf(stderr, "Copying the records into %s (once)...\n", qPrintable(spec.describe()));
+    QElapsedTimer timer;
+    timer.start();
+    cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
+    copyTable(spec, "x", kCaseColumns);
+    copyTable(spec, "shuju", kSetColumns);
+    copyTable(spec, "bl_suju", kItemColumns);
+    const QString name = cbc::openConnection(spec, u"bench-load"_s, false);
+    QSqlDatabase db = QSqlDatabase::database(name);
+    // The keys came with the rows: the sequences continue after them.
+    for (const auto &[table, key] : {std::pair{"x", "no"}, std::pair{"shuju", "id"}, std::pair{"bl_suju", "ID"}})
+        cbc::execSql(db, u"SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT max(%3) FROM %1))"_s.arg(
+                             QString::fromLatin1(table), QString::fromLatin1(key),
+                             cbc::Schema::quote(QString::fromLatin1(key))));
+    cbc::execSql(db, u"ANALYZE"_s);
+    cbc::closeConnection(name);
+    std::fprintf(stderr, "Copied in %.0f s\n", timer.elapsed() / 1000.0);
+}
+
+// A database the measurements run on, opened once.
+struct Engine
+{
+    std::string name;
+    bool postgres;
+    std::unique_ptr<cbc::DataStore> store;
+};
+
+std::vector<Engine> &engines()
+{
+    static std::vector<Engine> opened;
+    return opened;
+}
+
+void openEngines()
+{
+    engines().push_back({"SQLite", false, std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile()))});
+    const QString server = qEnvironmentVariable("CBCDESK_BENCH_POSTGRES");
+    if (server.isEmpty())
+        return;
+    const cbc::ConnectionSpec spec = cbc::ConnectionSpec::fromUrl(server);
+    loadIntoPostgresOnce(spec);
+    engines().push_back({"PostgreSQL", true, std::make_unique<cbc::DataStore>(spec)});
 }
 
 enum class Indexes { Ours, None };
 
-// From the statement to the list model's first screen (the rows a list of 40 lines shows).
-void openIntoModel(cbc::Dataset &dataset, Indexes indexes, cbc::DatasetModel &model)
+// While it lives, the statements of an engine run without our indexes: SQLite is told so in each
+// statement (prepare), PostgreSQL in the session.
+class IndexUse
 {
-    if (indexes == Indexes::None)
-        withoutIndexes(dataset);
+public:
+    IndexUse(Engine &engine, Indexes indexes) : m_engine(engine), m_off(indexes == Indexes::None)
+    {
+        if (m_off && m_engine.postgres)
+            setScans(u"off"_s);
+    }
+    ~IndexUse()
+    {
+        if (m_off && m_engine.postgres)
+            setScans(u"on"_s);
+    }
+    IndexUse(const IndexUse &) = delete;
+    IndexUse &operator=(const IndexUse &) = delete;
+
+    bool off() const { return m_off; }
+
+    // The same statement, told to use no index of its first table (SQLite).
+    void prepare(cbc::Dataset &dataset) const
+    {
+        if (!m_off || m_engine.postgres)
+            return;
+        QString statement = dataset.statement();
+        static const QRegularExpression fromTable(u"(?i)(\\bfrom\\s+\\w+)"_s);
+        statement.replace(fromTable, u"\\1 NOT INDEXED"_s);
+        const QStringList lines = statement.split(u'\n');
+        dataset.setStatement(lines.first());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            dataset.addLine(lines[i]);
+    }
+
+private:
+    void setScans(const QString &value)
+    {
+        for (const char *setting : {"enable_indexscan", "enable_indexonlyscan", "enable_bitmapscan"})
+            cbc::execSql(m_engine.store->database(), u"SET %1 = %2"_s.arg(QString::fromLatin1(setting), value));
+    }
+
+    Engine &m_engine;
+    bool m_off;
+};
+
+// From the statement to the list model's first screen (the rows a list of 40 lines shows).
+void openIntoModel(cbc::Dataset &dataset, const IndexUse &indexes, cbc::DatasetModel &model)
+{
+    indexes.prepare(dataset);
     dataset.open();
     benchmark::DoNotOptimize(model.index(std::min(model.rowCount(), 40) - 1, 0).data());
 }
 
-void search(benchmark::State &state, cbc::CaseSearch search, Indexes indexes)
+void search(benchmark::State &state, Engine &engine, cbc::CaseSearch search, Indexes indexes)
 {
-    cbc::Dataset &cases = store().caseRecords();
+    const IndexUse indexUse(engine, indexes);
+    cbc::Dataset &cases = engine.store->caseRecords();
     cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}, {u"检查日期"_s, u"date"_s}});
     qint64 rows = 0;
     for (auto _ : state) {
         cbc::applyCaseSearch(cases, search);
-        openIntoModel(cases, indexes, model);
+        openIntoModel(cases, indexUse, model);
         rows = model.rowCount();
     }
     state.counters[u"rows"_s.toStdString()] = double(rows);
@@ -204,35 +333,39 @@ cbc::CaseSearch nameOver(int days)
 }
 
 // A click on a case record of the last week (its result sets, and the items of the first).
-void caseRecordClick(benchmark::State &state, Indexes indexes)
+void caseRecordClick(benchmark::State &state, Engine &engine, Indexes indexes)
 {
-    cbc::Dataset &cases = store().caseRecords();
+    cbc::DataStore &store = *engine.store;
+    cbc::Dataset &cases = store.caseRecords();
     cbc::applyCaseSearch(cases, lastDays(7));
     cases.open();
-    cbc::DatasetModel sets(store().resultSets(), {{u"ID"_s, u"id2"_s}});
-    cbc::DatasetModel items(store().resultItems(), {{u"项目名"_s, u"name1"_s}});
+    const IndexUse indexUse(engine, indexes);
+    cbc::DatasetModel sets(store.resultSets(), {{u"ID"_s, u"id2"_s}});
+    cbc::DatasetModel items(store.resultItems(), {{u"项目名"_s, u"name1"_s}});
     for (auto _ : state) {
-        cbc::listResultSetsOfCurrentCase(store());
-        if (indexes == Indexes::None) {
-            withoutIndexes(store().resultSets());
-            store().resultSets().open();
+        cbc::listResultSetsOfCurrentCase(store);
+        if (indexUse.off() && !engine.postgres) {
+            indexUse.prepare(store.resultSets());
+            store.resultSets().open();
         }
-        cbc::listItemsOfCurrentResultSet(store());
-        openIntoModel(store().resultItems(), indexes, items);
+        cbc::listItemsOfCurrentResultSet(store);
+        openIntoModel(store.resultItems(), indexUse, items);
         benchmark::DoNotOptimize(sets.rowCount());
     }
 }
 
-void resultSetClick(benchmark::State &state, Indexes indexes)
+void resultSetClick(benchmark::State &state, Engine &engine, Indexes indexes)
 {
-    cbc::Dataset &cases = store().caseRecords();
+    cbc::DataStore &store = *engine.store;
+    cbc::Dataset &cases = store.caseRecords();
     cbc::applyCaseSearch(cases, lastDays(7));
     cases.open();
-    cbc::listResultSetsOfCurrentCase(store());
-    cbc::DatasetModel items(store().resultItems(), {{u"项目名"_s, u"name1"_s}});
+    cbc::listResultSetsOfCurrentCase(store);
+    const IndexUse indexUse(engine, indexes);
+    cbc::DatasetModel items(store.resultItems(), {{u"项目名"_s, u"name1"_s}});
     for (auto _ : state) {
-        cbc::listItemsOfCurrentResultSet(store());
-        openIntoModel(store().resultItems(), indexes, items);
+        cbc::listItemsOfCurrentResultSet(store);
+        openIntoModel(store.resultItems(), indexUse, items);
         if (items.rowCount() != 20)
             state.SkipWithError("a result set holds 20 items");
     }
@@ -252,19 +385,22 @@ void registerAll()
         {"NameSearch/oneYear", nameOver(365)},
         {"NameSearch/tenYears", nameOver(kDays)},
     };
-    for (const auto &[name, s] : searches) {
-        for (const auto &[suffix, indexes] : {std::pair{"/ours", Indexes::Ours}, std::pair{"/noIndex", Indexes::None}})
-            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(),
-                                         [s, indexes](benchmark::State &st) { search(st, s, indexes); })
+    const std::pair<const char *, Indexes> indexUses[] = {{"/ours", Indexes::Ours}, {"/noIndex", Indexes::None}};
+    for (Engine &engine : engines()) {
+        const std::string prefix = engine.name + '/';
+        for (const auto &[name, s] : searches)
+            for (const auto &[suffix, indexes] : indexUses)
+                benchmark::RegisterBenchmark((prefix + name + suffix).c_str(),
+                                             [&engine, s, indexes](benchmark::State &st) { search(st, engine, s, indexes); })
+                    ->Unit(benchmark::kMillisecond);
+        for (const auto &[suffix, indexes] : indexUses) {
+            benchmark::RegisterBenchmark((prefix + "CaseRecordClick" + suffix).c_str(),
+                                         [&engine, indexes](benchmark::State &st) { caseRecordClick(st, engine, indexes); })
                 ->Unit(benchmark::kMillisecond);
-    }
-    for (const auto &[suffix, indexes] : {std::pair{"/ours", Indexes::Ours}, std::pair{"/noIndex", Indexes::None}}) {
-        benchmark::RegisterBenchmark((std::string("CaseRecordClick") + suffix).c_str(),
-                                     [indexes](benchmark::State &st) { caseRecordClick(st, indexes); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("ResultSetClick") + suffix).c_str(),
-                                     [indexes](benchmark::State &st) { resultSetClick(st, indexes); })
-            ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((prefix + "ResultSetClick" + suffix).c_str(),
+                                         [&engine, indexes](benchmark::State &st) { resultSetClick(st, engine, indexes); })
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 
@@ -280,10 +416,13 @@ long residentKilobytes()
     return 0;
 }
 
-void reportMemoryPerRow()
+void reportMemoryPerRow(Engine &engine)
 {
-    cbc::Dataset &cases = store().caseRecords();
+    cbc::Dataset &cases = engine.store->caseRecords();
     cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}});
+#ifdef __GLIBC__
+    malloc_trim(0); // what an earlier measurement freed must not be counted as reused for free
+#endif
     const long before = residentKilobytes();
     cbc::applyCaseSearch(cases, lastDays(kDays));
     QElapsedTimer timer;
@@ -294,8 +433,8 @@ void reportMemoryPerRow()
         model.fetchMore({});
     const qint64 all = timer.elapsed();
     const long after = residentKilobytes();
-    std::printf("Ten-year search: first screen %lld ms, all %d rows held after %lld ms, %.0f bytes per row held\n",
-                static_cast<long long>(firstScreen), model.rowCount(), static_cast<long long>(all),
+    std::printf("%s ten-year search: first screen %lld ms, all %d rows held after %lld ms, %.0f bytes per row held\n",
+                engine.name.c_str(), static_cast<long long>(firstScreen), model.rowCount(), static_cast<long long>(all),
                 model.rowCount() ? (after - before) * 1024.0 / model.rowCount() : 0.0);
     cases.close();
 }
@@ -307,10 +446,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     buildDatabaseOnce();
+    openEngines();
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
-    reportMemoryPerRow();
+    if (!qEnvironmentVariableIsSet("CBCDESK_BENCH_NO_MEMORY"))
+        for (Engine &engine : engines())
+            reportMemoryPerRow(engine);
+    engines().clear();
     benchmark::Shutdown();
     return 0;
 }
