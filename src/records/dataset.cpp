@@ -39,6 +39,13 @@ Dataset::Dataset(QString connectionName, QString table, QString keyField, QStrin
 {
 }
 
+Dataset::~Dataset()
+{
+    m_cursor.reset();
+    if (!m_readingConnection.isEmpty())
+        closeConnection(m_readingConnection);
+}
+
 void Dataset::setStatement(const QString &line)
 {
     close();
@@ -89,6 +96,23 @@ QSqlQuery runStatement(const QString &connection, const QString &statement, cons
 
 } // namespace
 
+// The PostgreSQL driver hands rows over as they are read, and a statement run on the same connection
+// drops the rows not yet handed over: a list still being read would silently end after its first rows
+// once another list was opened. There each dataset reads through a connection of its own (made at its
+// first open); what it writes still goes through the shared connection and its transactions.
+QString Dataset::readingConnection()
+{
+    QSqlDatabase shared = QSqlDatabase::database(m_connection, false);
+    if (shared.driverName() != u"QPSQL"_s)
+        return m_connection;
+    if (m_readingConnection.isEmpty()) {
+        const QString name = u"%1-reading-%2"_s.arg(m_connection).arg(quintptr(this), 0, 16);
+        QSqlDatabase::cloneDatabase(shared, name);
+        m_readingConnection = name;
+    }
+    return m_readingConnection;
+}
+
 void Dataset::open()
 {
     if (isOpen())
@@ -96,7 +120,7 @@ void Dataset::open()
     // A DELETE left as the statement must not run a second time because a list was opened.
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    auto cursor = std::make_unique<QSqlQuery>(runStatement(m_connection, statement(), m_parameters));
+    auto cursor = std::make_unique<QSqlQuery>(runStatement(readingConnection(), statement(), m_parameters));
     if (!cursor->isSelect())
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
     m_columns = cursor->record();

@@ -40,6 +40,7 @@ public:
     enum class State { Closed, Browse, Edit, Insert };
 
     Dataset(QString connectionName, QString table, QString keyField, QString statement, QObject *parent = nullptr);
+    ~Dataset() override;
 
     QString table() const { return m_table; }
     QString keyField() const { return m_keyField; }
@@ -117,6 +118,7 @@ signals:
     void aboutToPost();        // bound views hand their text to the row now
 
 private:
+    QString readingConnection();
     QList<QByteArray> readRows(int count);
     QSqlRecord emptyRecord() const;
     void requireOpen(const char *operation) const;
@@ -131,6 +133,7 @@ private:
     QSqlRecord asListed(const QSqlRecord &full) const;
 
     QString m_connection;
+    QString m_readingConnection; // PostgreSQL: this dataset's own, for reading its rows (see open)
     QString m_table;
     QString m_keyField;
     QStringList m_lines;

@@ -357,6 +357,28 @@ private slots:
         QCOMPARE(cases.currentRow(), 600);
     }
 
+    // The window opens the result-set list while the case-record list is still being read: the case
+    // records must all come, whatever ran on the database in between.
+    void aListReadPartWayKeepsItsRowsWhenAnotherListOpens()
+    {
+        TempStore t;
+        QSqlQuery q(t.store->database());
+        QVERIFY(q.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                       "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s));
+        Dataset &cases = t.store->caseRecords();
+        cases.setStatement(u"select * from x order by no"_s);
+        cases.open();
+        QVERIFY(cases.canFetchMore());
+        Dataset &sets = t.store->resultSets();
+        sets.open();
+        sets.insert();
+        sets.setValue(u"hao"_s, u"1"_s);
+        sets.post();
+        cases.fetchAll();
+        QCOMPARE(cases.rowCount(), 600);
+        QCOMPARE(cases.valueAt(599, u"name"_s).toString(), u"p600"_s);
+    }
+
     void heldRowsKeepEveryValue()
     {
         TempStore t;
