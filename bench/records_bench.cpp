@@ -10,7 +10,8 @@
 // With CBCDESK_BENCH_POSTGRES=postgresql://user@host:port/db (an empty database of a server; the
 // password from libpq's usual sources) the same data is copied there once (sqlite3 piped into psql's
 // COPY) and every measurement also runs on PostgreSQL, side by side. There "without our indexes" is
-// the session told not to use any index (enable_indexscan, enable_indexonlyscan, enable_bitmapscan off).
+// a second store whose sessions are told not to use any index (enable_indexscan, enable_indexonlyscan,
+// enable_bitmapscan off).
 
 #include "analyzer/catalogue.h"
 #include "app/station/catalogueranges.h"
@@ -207,68 +208,39 @@ void loadIntoPostgresOnce(const cbc::ConnectionSpec &spec)
     copyTable(spec, "shuju", kSetColumns);
     copyTable(spec, "bl_suju", kItemColumns);
     const QString name = cbc::openConnection(spec, u"bench-load"_s, false);
-    QSqlDatabase db = QSqlDatabase::database(name);
-    // The keys came with the rows: the sequences continue after them.
-    for (const auto &[table, key] : {std::pair{"x", "no"}, std::pair{"shuju", "id"}, std::pair{"bl_suju", "ID"}})
-        cbc::execSql(db, u"SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT max(%3) FROM %1))"_s.arg(
-                             QString::fromLatin1(table), QString::fromLatin1(key),
-                             cbc::Schema::quote(QString::fromLatin1(key))));
-    cbc::execSql(db, u"ANALYZE"_s);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        // The keys came with the rows: the sequences continue after them.
+        for (const auto &[table, key] : {std::pair{"x", "no"}, std::pair{"shuju", "id"}, std::pair{"bl_suju", "ID"}})
+            cbc::execSql(db, u"SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT max(%3) FROM %1))"_s.arg(
+                                 QString::fromLatin1(table), QString::fromLatin1(key),
+                                 cbc::Schema::quote(QString::fromLatin1(key))));
+        cbc::execSql(db, u"ANALYZE"_s);
+    }
     cbc::closeConnection(name);
     std::fprintf(stderr, "Copied in %.0f s\n", timer.elapsed() / 1000.0);
 }
+
+enum class Indexes { Ours, None };
 
 // A database the measurements run on, opened once.
 struct Engine
 {
     std::string name;
-    bool postgres;
     std::unique_ptr<cbc::DataStore> store;
-};
+    // PostgreSQL: the same database through sessions told to use no index (every connection the store
+    // opens, its datasets' reading connections too). SQLite has none: its statements are told instead.
+    std::unique_ptr<cbc::DataStore> storeWithoutIndexes;
 
-std::vector<Engine> &engines()
-{
-    static std::vector<Engine> opened;
-    return opened;
-}
-
-void openEngines()
-{
-    engines().push_back({"SQLite", false, std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile()))});
-    const QString server = qEnvironmentVariable("CBCDESK_BENCH_POSTGRES");
-    if (server.isEmpty())
-        return;
-    const cbc::ConnectionSpec spec = cbc::ConnectionSpec::fromUrl(server);
-    loadIntoPostgresOnce(spec);
-    engines().push_back({"PostgreSQL", true, std::make_unique<cbc::DataStore>(spec)});
-}
-
-enum class Indexes { Ours, None };
-
-// While it lives, the statements of an engine run without our indexes: SQLite is told so in each
-// statement (prepare), PostgreSQL in the session.
-class IndexUse
-{
-public:
-    IndexUse(Engine &engine, Indexes indexes) : m_engine(engine), m_off(indexes == Indexes::None)
+    cbc::DataStore &storeFor(Indexes indexes)
     {
-        if (m_off && m_engine.postgres)
-            setScans(u"off"_s);
+        return indexes == Indexes::None && storeWithoutIndexes ? *storeWithoutIndexes : *store;
     }
-    ~IndexUse()
-    {
-        if (m_off && m_engine.postgres)
-            setScans(u"on"_s);
-    }
-    IndexUse(const IndexUse &) = delete;
-    IndexUse &operator=(const IndexUse &) = delete;
 
-    bool off() const { return m_off; }
-
-    // The same statement, told to use no index of its first table (SQLite).
-    void prepare(cbc::Dataset &dataset) const
+    // SQLite: the same statement, told to use no index of its first table.
+    void prepare(cbc::Dataset &dataset, Indexes indexes) const
     {
-        if (!m_off || m_engine.postgres)
+        if (indexes == Indexes::Ours || storeWithoutIndexes)
             return;
         QString statement = dataset.statement();
         static const QRegularExpression fromTable(u"(?i)(\\bfrom\\s+\\w+)"_s);
@@ -278,36 +250,54 @@ public:
         for (qsizetype i = 1; i < lines.size(); ++i)
             dataset.addLine(lines[i]);
     }
-
-private:
-    void setScans(const QString &value)
-    {
-        for (const char *setting : {"enable_indexscan", "enable_indexonlyscan", "enable_bitmapscan"})
-            cbc::execSql(m_engine.store->database(), u"SET %1 = %2"_s.arg(QString::fromLatin1(setting), value));
-    }
-
-    Engine &m_engine;
-    bool m_off;
 };
 
-// From the statement to the list model's first screen (the rows a list of 40 lines shows).
-void openIntoModel(cbc::Dataset &dataset, const IndexUse &indexes, cbc::DatasetModel &model)
+std::vector<Engine> &engines()
 {
-    indexes.prepare(dataset);
+    static std::vector<Engine> opened;
+    return opened;
+}
+
+std::unique_ptr<cbc::DataStore> openWithoutIndexScans(const cbc::ConnectionSpec &spec)
+{
+    auto store = std::make_unique<cbc::DataStore>(spec);
+    QSqlDatabase db = store->database();
+    db.close();
+    // libpq hands these to the server at every connection made from this one, clones included.
+    db.setConnectOptions(db.connectOptions()
+                         + u";options='-c enable_indexscan=off -c enable_indexonlyscan=off -c enable_bitmapscan=off'"_s);
+    if (!db.open())
+        qFatal("%s", qPrintable(db.lastError().text()));
+    return store;
+}
+
+void openEngines()
+{
+    engines().push_back({"SQLite", std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile())), {}});
+    const QString server = qEnvironmentVariable("CBCDESK_BENCH_POSTGRES");
+    if (server.isEmpty())
+        return;
+    const cbc::ConnectionSpec spec = cbc::ConnectionSpec::fromUrl(server);
+    loadIntoPostgresOnce(spec);
+    engines().push_back({"PostgreSQL", std::make_unique<cbc::DataStore>(spec), openWithoutIndexScans(spec)});
+}
+
+// From the statement to the list model's first screen (the rows a list of 40 lines shows).
+void openIntoModel(const Engine &engine, cbc::Dataset &dataset, Indexes indexes, cbc::DatasetModel &model)
+{
+    engine.prepare(dataset, indexes);
     dataset.open();
     benchmark::DoNotOptimize(model.index(std::min(model.rowCount(), 40) - 1, 0).data());
 }
 
 void search(benchmark::State &state, Engine &engine, cbc::CaseSearch search, Indexes indexes)
 {
-    const IndexUse indexUse(engine, indexes);
-    cbc::Dataset &cases = engine.store->caseRecords();
+    cbc::Dataset &cases = engine.storeFor(indexes).caseRecords();
     cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}, {u"检查日期"_s, u"date"_s}});
     qint64 rows = 0;
     for (auto _ : state) {
         cbc::applyCaseSearch(cases, search);
-        openIntoModel(cases, indexUse, model);
-        rows = model.rowCount();
+        openIntoModel(engine, cases, indexes, model);        rows = model.rowCount();
     }
     state.counters[u"rows"_s.toStdString()] = double(rows);
 }
@@ -335,37 +325,35 @@ cbc::CaseSearch nameOver(int days)
 // A click on a case record of the last week (its result sets, and the items of the first).
 void caseRecordClick(benchmark::State &state, Engine &engine, Indexes indexes)
 {
-    cbc::DataStore &store = *engine.store;
+    cbc::DataStore &store = engine.storeFor(indexes);
     cbc::Dataset &cases = store.caseRecords();
     cbc::applyCaseSearch(cases, lastDays(7));
     cases.open();
-    const IndexUse indexUse(engine, indexes);
     cbc::DatasetModel sets(store.resultSets(), {{u"ID"_s, u"id2"_s}});
     cbc::DatasetModel items(store.resultItems(), {{u"项目名"_s, u"name1"_s}});
     for (auto _ : state) {
         cbc::listResultSetsOfCurrentCase(store);
-        if (indexUse.off() && !engine.postgres) {
-            indexUse.prepare(store.resultSets());
+        if (indexes == Indexes::None && !engine.storeWithoutIndexes) {
+            engine.prepare(store.resultSets(), indexes);
             store.resultSets().open();
         }
         cbc::listItemsOfCurrentResultSet(store);
-        openIntoModel(store.resultItems(), indexUse, items);
+        openIntoModel(engine, store.resultItems(), indexes, items);
         benchmark::DoNotOptimize(sets.rowCount());
     }
 }
 
 void resultSetClick(benchmark::State &state, Engine &engine, Indexes indexes)
 {
-    cbc::DataStore &store = *engine.store;
+    cbc::DataStore &store = engine.storeFor(indexes);
     cbc::Dataset &cases = store.caseRecords();
     cbc::applyCaseSearch(cases, lastDays(7));
     cases.open();
     cbc::listResultSetsOfCurrentCase(store);
-    const IndexUse indexUse(engine, indexes);
     cbc::DatasetModel items(store.resultItems(), {{u"项目名"_s, u"name1"_s}});
     for (auto _ : state) {
         cbc::listItemsOfCurrentResultSet(store);
-        openIntoModel(store.resultItems(), indexUse, items);
+        openIntoModel(engine, store.resultItems(), indexes, items);
         if (items.rowCount() != 20)
             state.SkipWithError("a result set holds 20 items");
     }

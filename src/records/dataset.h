@@ -68,7 +68,9 @@ public:
     bool canFetchMore() const { return m_cursor != nullptr; }
     void fetchMore(int count = kFetchRows);
     void fetchAll();
-    static constexpr int kFirstRows = 256;
+    // A list's first screen, with room to spare: a case record has some 75 columns, and reading rows
+    // nobody looks at yet is what a search costs once the index has found them.
+    static constexpr int kFirstRows = 64;
     static constexpr int kFetchRows = 256;
 
     // Stored rows of the snapshot.
