@@ -372,6 +372,7 @@ void registerAll()
         {"Filter/bed", defaultWith(&S::bed, u"12"_s)},
         {"NameSearch/oneYear", nameOver(365)},
         {"NameSearch/tenYears", nameOver(kDays)},
+        {"TenYearSearch", lastDays(kDays)},
     };
     const std::pair<const char *, Indexes> indexUses[] = {{"/ours", Indexes::Ours}, {"/noIndex", Indexes::None}};
     for (Engine &engine : engines()) {

@@ -379,6 +379,26 @@ private slots:
         QCOMPARE(cases.valueAt(599, u"name"_s).toString(), u"p600"_s);
     }
 
+    // A long list given up after its first screen: the next statement through the same dataset runs
+    // as if nothing had happened (on PostgreSQL the rows not read are still on their way).
+    void aListGivenUpPartWayLeavesItsConnectionReady()
+    {
+        TempStore t;
+        Dataset &cases = t.store->caseRecords();
+        const QString manyRows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                 "SELECT i FROM n"_s;
+        for (int round = 0; round < 3; ++round) {
+            cases.setStatement(manyRows);
+            cases.open();
+            QVERIFY(cases.canFetchMore());
+            cases.close();
+            cases.setStatement(u"SELECT count(*) AS c FROM x"_s);
+            cases.open();
+            QCOMPARE(cases.value(u"c"_s).toInt(), 0);
+            cases.close();
+        }
+    }
+
     void heldRowsKeepEveryValue()
     {
         TempStore t;
