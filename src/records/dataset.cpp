@@ -113,6 +113,21 @@ QString Dataset::readingConnection()
     return m_readingConnection;
 }
 
+QSqlQuery Dataset::runReadingStatement()
+{
+    const QString reading = readingConnection();
+    try {
+        return runStatement(reading, statement(), m_parameters);
+    } catch (const Error &) {
+        if (reading == m_connection)
+            throw;
+        // A reading connection holds nothing but this list's rows: when the server dropped it (a
+        // restart, a network cut) while it sat unused, it is made anew and the statement runs once more.
+        QSqlDatabase::database(reading, false).close();
+        return runStatement(reading, statement(), m_parameters);
+    }
+}
+
 void Dataset::open()
 {
     if (isOpen())
@@ -120,7 +135,7 @@ void Dataset::open()
     // A DELETE left as the statement must not run a second time because a list was opened.
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    auto cursor = std::make_unique<QSqlQuery>(runStatement(readingConnection(), statement(), m_parameters));
+    auto cursor = std::make_unique<QSqlQuery>(runReadingStatement());
     if (!cursor->isSelect())
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
     m_columns = cursor->record();

@@ -121,6 +121,7 @@ signals:
 
 private:
     QString readingConnection();
+    QSqlQuery runReadingStatement();
     QList<QByteArray> readRows(int count);
     QSqlRecord emptyRecord() const;
     void requireOpen(const char *operation) const;
