@@ -60,6 +60,18 @@ struct SerialPair
     }
 };
 
+// Starts cbcdesk receive on the workstation's end of the line, what it prints going to `printed`;
+// returns once it has opened the port (or ended).
+void startReceive(QProcess &receive, const DataFolder &data, const SerialPair &line, const QFile &printed,
+                  const QStringList &more = {})
+{
+    receive.setStandardOutputFile(printed.fileName());
+    receive.start(kCbcdesk, QStringList{u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd,
+                                        u"--record"_s, data.recordNo} + more);
+    if (receive.waitForStarted())
+        (void)QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000);
+}
+
 } // namespace
 
 class TestReceive : public QObject
@@ -145,11 +157,7 @@ void TestReceive::countsWhatWasNotStored()
     QVERIFY(line.ready);
     QFile printed(data.dir.filePath(u"receive.txt"_s));
     QProcess receive;
-    receive.setStandardOutputFile(printed.fileName());
-    receive.start(kCbcdesk, {u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd, u"--record"_s,
-                             data.recordNo, u"--count"_s, u"2"_s});
-    QVERIFY(receive.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000));
+    startReceive(receive, data, line, printed, {u"--count"_s, u"2"_s});
     QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
 
     QProcess sim;
@@ -175,11 +183,7 @@ void TestReceive::stopSignalStoresTheImportUnderWay()
     QVERIFY(line.ready);
     QFile printed(data.dir.filePath(u"receive.txt"_s));
     QProcess receive;
-    receive.setStandardOutputFile(printed.fileName());
-    receive.start(kCbcdesk, {u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd, u"--record"_s,
-                             data.recordNo});
-    QVERIFY(receive.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000));
+    startReceive(receive, data, line, printed);
     QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
 
     QProcess sim;
