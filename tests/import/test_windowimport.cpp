@@ -62,6 +62,32 @@ private slots:
         QVERIFY2(boxes.texts().filter(u"样本未导入"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
     }
 
+    // Received data that could not be saved is tried once more at closing; while it still cannot be,
+    // the operator may stay (the data stays in memory) and close again once space is freed.
+    void closingTriesUnsavedCapturesAgain()
+    {
+        WindowRig w;
+        const QString captures = w.t.dir.path() + u"/captures"_s;
+        QDir(captures).removeRecursively();
+        QFile blocker(captures);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            MessageBoxCatcher boxes(QMessageBox::Cancel);
+            w.receive(Fixture::get().wbcPiece, 1);
+            w.window.close();
+            QVERIFY2(!boxes.texts().filter(u"仍无法保存"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+            QVERIFY(!w.window.station().import().heldCapturesText().isEmpty());
+        }
+        QVERIFY(blocker.remove());
+        MessageBoxCatcher boxes;
+        w.window.close();
+        QVERIFY(w.window.station().import().heldCapturesText().isEmpty());
+        const QStringList files = QDir(captures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(!boxes.texts().filter(files[0]).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
     // A pending file left by a run that died: at the start the operator is told which file holds the
     // sample.
     void startTellsWhereTheSampleOfADeadRunIs()
