@@ -2,6 +2,7 @@
 
 #include "app/cli/verbsupport.h"
 #include "app/provisioning.h"
+#include "app/station/stopsignals.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
 #include "app/ui/aboutbox.h"
@@ -82,7 +83,8 @@ int runWorkstation(int argc, char *argv[])
         const DataFolder folder = dataFolderFrom(parser);
         const ConnectionSpec spec = connectionFrom(parser, folder);
         if (needsProvisioning(folder, spec)) {
-            if (!confirmDataFolderCreation(folder.root()))
+            if (!confirmDataFolderCreation(folder.root(),
+                                           spec.kind == ConnectionSpec::Kind::Postgres ? spec.describe() : QString()))
                 return 0;
             provisionDataFolder(folder, spec);
         }
@@ -102,6 +104,9 @@ int runWorkstation(int argc, char *argv[])
         return 1;
     }
     mainWindow->showMaximized();
+    // SIGTERM and SIGINT close the window as its close button does: an import under way is stored first.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, mainWindow.get(), &QWidget::close);
     const int status = app.exec();
     mainWindow.reset();
     return status;

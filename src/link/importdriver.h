@@ -23,6 +23,8 @@ public:
     static constexpr int kMaxTicksWaited = 5;
     // A silence this long ends whatever transmission was arriving.
     static constexpr qint64 kQuietMs = 5000;
+    // How long a stage tries again, at each tick, while another connection holds the database locked.
+    static constexpr qint64 kLockPatienceMs = 60000;
 
     // Without a timer the driver ticks on the event loop.
     explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
@@ -33,6 +35,9 @@ public:
     // Runs every stage the import under way has still to run, now: the window closes or the process is
     // asked to end.
     void finishNow();
+
+    // Tests shorten the wait for a lock.
+    void setLockPatience(qint64 ms) { m_lockPatienceMs = ms; }
 
     StagedImport &import() { return m_import; }
     int stageCounter() const { return m_stage; }
@@ -45,6 +50,7 @@ signals:
 private:
     void runRemainingStages();
     bool stageZeroWaits();
+    bool stageMeetsLock();
 
     StagedImport &m_import;
     std::unique_ptr<StageTimer> m_timer; // Timer1: the staging timer
@@ -52,6 +58,8 @@ private:
     bool m_chunkSinceTick = false;
     int m_ticksWaited = 0;
     qint64 m_lastChunkAt = -1;
+    qint64 m_lockPatienceMs = kLockPatienceMs;
+    qint64 m_lockedSince = -1; // when the stage first met the database locked
 };
 
 } // namespace cbc

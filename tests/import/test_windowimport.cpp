@@ -1,3 +1,4 @@
+#include "analyzer/pendingcapture.h"
 #include "analyzer/stagedimport.h"
 #include "windowrig.h"
 #include "messageboxcatcher.h"
@@ -34,6 +35,80 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(boxes.texts()[0].startsWith(u"样本未导入"_s));
         QVERIFY(boxes.texts()[0].contains(QDir::toNativeSeparators(w.t.dir.path() + u"/captures/"_s)));
+    }
+
+    // Closing the window while an import runs stores its result set first, whichever stage it stood at;
+    // nothing is left in the captures folder.
+    void closingStoresTheImportUnderWay_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("before stage 0") << 0;
+        QTest::newRow("after stage 0") << 1;
+        QTest::newRow("after stage 3") << 4;
+    }
+    void closingStoresTheImportUnderWay()
+    {
+        QFETCH(int, ticks);
+        WindowRig w;
+        MessageBoxCatcher boxes;
+        w.receive(Fixture::get().bytes, ticks);
+        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 0);
+        w.window.close(); // the day's backup may hold the window a moment longer
+        QCOMPARE(w.count(u"SELECT count(*) FROM shuju WHERE id2 = '0012345'"_s), 1);
+        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
+        QVERIFY(!w.window.station().driver().isTimerActive());
+        QCOMPARE(QDir(w.t.dir.path() + u"/captures"_s).entryList(QDir::Files).size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isVisible(), 20000);
+        QVERIFY2(boxes.texts().filter(u"样本未导入"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
+    // Received data that could not be saved is tried once more at closing; while it still cannot be,
+    // the operator may stay (the data stays in memory) and close again once space is freed.
+    void closingTriesUnsavedCapturesAgain()
+    {
+        WindowRig w;
+        const QString captures = w.t.dir.path() + u"/captures"_s;
+        QDir(captures).removeRecursively();
+        QFile blocker(captures);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            MessageBoxCatcher boxes(QMessageBox::Cancel);
+            w.receive(Fixture::get().wbcPiece, 1);
+            w.window.close();
+            QVERIFY2(!boxes.texts().filter(u"仍无法保存"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+            QVERIFY(!w.window.station().import().heldCapturesText().isEmpty());
+        }
+        QVERIFY(blocker.remove());
+        MessageBoxCatcher boxes;
+        w.window.close();
+        QVERIFY(w.window.station().import().heldCapturesText().isEmpty());
+        const QStringList files = QDir(captures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(!boxes.texts().filter(files[0]).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
+    // A pending file left by a run that died: at the start the operator is told which file holds the
+    // sample.
+    void startTellsWhereTheSampleOfADeadRunIs()
+    {
+        TempStore t;
+        const QString captures = t.dir.path() + u"/captures"_s;
+        QDir().mkpath(captures);
+        QFile pending(captures + u"/"_s + cbc::pendingcapture::fileName(u"gone"_s, 7));
+        QVERIFY(pending.open(QIODevice::WriteOnly));
+        pending.write(Fixture::get().bytes);
+        pending.close();
+
+        MessageBoxCatcher boxes;
+        cbc::MainWindow window{cbc::DataFolder(t.dir.path())};
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.startSession();
+        QTRY_COMPARE(boxes.texts().filter(u"上次程序意外结束"_s).size(), 1);
+        const QStringList files = QDir(captures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!files[0].startsWith(u"pending-"_s));
+        QVERIFY2(boxes.texts().filter(u"上次程序意外结束"_s)[0].contains(files[0]), qPrintable(boxes.texts().join(u'\n')));
     }
 
     // A stored result set shows in the lists of its case record, unless the operator is editing there.

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,21 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::copyBackup(lab.folder.databaseFile(), blocker.fileName() + u"/second"_s));
     }
 
+    // A second folder that is gone (a USB drive pulled out) is reported, never made again on the
+    // local disk, where a copy would pass for one on another drive.
+    void copyIntoAMissingSecondFolderFailsAndMakesNothing()
+    {
+        Lab lab;
+        const QString pulled = lab.dir.path() + u"/usb-drive"_s;
+        try {
+            cbc::copyBackup(lab.folder.databaseFile(), pulled);
+            QFAIL("copied into a folder that does not exist");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"不存在"_s), qPrintable(e.text()));
+        }
+        QVERIFY(!QFileInfo::exists(pulled));
+    }
+
     void restoreRoundTrip()
     {
         Lab lab;
@@ -309,6 +325,16 @@ private slots:
         capture.close();
         report = cbc::checkDataFolder(lab.folder);
         QVERIFY2(report.lines.join(u'\n').contains(u"20261213-050000-000.bin"_s), qPrintable(report.lines.join(u'\n')));
+
+        // A pending file (an import cut short by a crash) is named apart from the ordinary captures.
+        QFile pending(lab.folder.capturesDir() + u"/pending-2.bin"_s);
+        QVERIFY(pending.open(QIODevice::WriteOnly));
+        pending.close();
+        report = cbc::checkDataFolder(lab.folder);
+        const QStringList pendingLines = report.lines.filter(u"pending-2.bin"_s);
+        QCOMPARE(pendingLines.size(), 1);
+        QVERIFY2(pendingLines[0].contains(u"未完成的导入"_s), qPrintable(pendingLines[0]));
+        QVERIFY(!report.lines.filter(u"20261213-050000-000.bin"_s).first().contains(u"pending"_s));
 
         {
             cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));

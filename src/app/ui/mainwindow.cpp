@@ -28,12 +28,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QCloseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +79,11 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     regions->addWidget(createPages(), 1);
     column->addLayout(regions, 1);
     setCentralWidget(central);
-    statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
+    const QSqlDatabase db = m_store->database();
+    // A server database's name alone does not say which server several workstations share.
+    statusBar()->showMessage(db.driverName() == u"QPSQL"_s
+                                 ? u"数据库：%1（服务器 %2:%3）"_s.arg(db.databaseName(), db.hostName()).arg(db.port())
+                                 : u"数据库：%1"_s.arg(db.databaseName()));
     createImportStation();
     connectRecordViews();
     createDailyBackup();
@@ -113,8 +119,36 @@ void MainWindow::startDailyBackup()
     guarded(this, [this] { m_dailyBackup->startIfDue(); });
 }
 
+// Closing ends no import half-way: its remaining stages run now and the result set is stored. Received
+// data that could not be saved yet is tried once more; the operator may free space and retry, or stay.
+bool MainWindow::settleImportBeforeClose()
+{
+    if (!m_station)
+        return true;
+    m_station->driver().finishNow();
+    StagedImport &import = m_station->import();
+    for (;;) {
+        const bool saved = import.saveHeldCaptures();
+        import.publish();
+        if (saved)
+            return true;
+        const auto answer = QMessageBox::warning(
+            this, windowTitle(),
+            u"%1\n释放磁盘空间后点“重试”；点“放弃”则退出，这些数据将丢失；点“取消”不退出。"_s.arg(import.heldCapturesText()),
+            QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Retry);
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!settleImportBeforeClose()) {
+        event->ignore();
+        return;
+    }
     // At exit the day's backup is made when none was; a backup in progress is finished first.
     if (m_dailyBackup && !m_closeAfterBackup) {
         bool started = false;
@@ -145,8 +179,13 @@ void MainWindow::createImportStation()
     const StagedImport &import = m_station->import();
     connect(&import, &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
     connect(&import, &StagedImport::earlierTransmissionSaved, this, [this](const QString &text) { showMessage(this, text); });
+    connect(&import, &StagedImport::heldCaptureSaved, this, [this](const QString &text) { showMessage(this, text); });
     connect(&import, &StagedImport::resultSetStored, this,
             [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+
+    // A pending file left behind means the last run died during an import: put right before any import,
+    // told to the operator once logged in.
+    guarded(this, [&] { m_recoveryNote = m_station->import().recoverInterruptedImports().join(u"\n\n"_s); });
 
     const SerialControl &control = m_station->serialControl();
     connect(&control, &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
@@ -282,6 +321,8 @@ void MainWindow::startSession()
     }
     guarded(this, [this] { searchCaseRecords(); });
     m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
+    if (!m_recoveryNote.isEmpty())
+        showMessage(this, std::exchange(m_recoveryNote, QString()));
     startDailyBackup();
 }
 
