@@ -31,6 +31,19 @@ class TestDataset : public QObject
         cases.post();
     }
 
+    // 600 case records p1 … p600, listed in the order they were stored: more than a first read.
+    static Dataset &openSixHundredCases(TempStore &t)
+    {
+        QSqlQuery q(t.store->database());
+        if (!q.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                    "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        Dataset &cases = t.store->caseRecords();
+        cases.setStatement(u"select * from x order by no"_s);
+        cases.open();
+        return cases;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -328,12 +341,7 @@ private slots:
     void rowsAreReadAsTheyAreReached()
     {
         TempStore t;
-        QSqlQuery q(t.store->database());
-        QVERIFY(q.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                       "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s));
-        Dataset &cases = t.store->caseRecords();
-        cases.setStatement(u"select * from x order by no"_s);
-        cases.open();
+        Dataset &cases = openSixHundredCases(t);
         QCOMPARE(cases.rowCount(), Dataset::kFirstRows);
         QVERIFY(cases.canFetchMore());
         QSignalSpy fetched(&cases, &Dataset::rowsAboutToBeFetched);
@@ -362,12 +370,7 @@ private slots:
     void aListReadPartWayKeepsItsRowsWhenAnotherListOpens()
     {
         TempStore t;
-        QSqlQuery q(t.store->database());
-        QVERIFY(q.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                       "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s));
-        Dataset &cases = t.store->caseRecords();
-        cases.setStatement(u"select * from x order by no"_s);
-        cases.open();
+        Dataset &cases = openSixHundredCases(t);
         QVERIFY(cases.canFetchMore());
         Dataset &sets = t.store->resultSets();
         sets.open();
