@@ -113,6 +113,18 @@ inline void refuseRbcItems(const QSqlDatabase &db)
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 }
 
+// Makes every commit fail that leaves a new row in `table`, as a full disk does: a constraint that the
+// database checks only at the commit. The error text holds "foreign key" (in either case).
+inline void failCommitsOfNewRowsIn(const QSqlDatabase &db, const QString &table)
+{
+    cbc::execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS commit_guard (id INTEGER PRIMARY KEY)"));
+    cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN guard INTEGER DEFAULT 1 REFERENCES commit_guard (id) "
+                                    "DEFERRABLE INITIALLY DEFERRED")
+                         .arg(table));
+    if (db.driverName() != QStringLiteral("QPSQL"))
+        cbc::execSql(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
 // A data store with one case record, the import over it, a driver ticking on a virtual clock, and
 // everything the import reports.
 struct ImportRig

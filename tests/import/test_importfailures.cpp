@@ -107,33 +107,42 @@ private slots:
     {
         QTest::addColumn<int>("stage");
         QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("failingCommits"); // the table whose new rows fail the commit
         QTest::addColumn<QString>("reason");
-        QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << u"shuju"_s;
-        QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << u"已不存在"_s;
-        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << u"refused"_s;
+        QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << QString() << u"shuju"_s;
+        QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << QString() << u"已不存在"_s;
+        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << QString() << u"refused"_s;
+        // A full disk fails the commit: the database's text, not a later "result set gone".
+        QTest::newRow("stage 0: the insert's commit fails") << 0 << QString() << u"shuju"_s << u"foreign key"_s;
+        QTest::newRow("stage 4: the items' commit fails") << 4 << QString() << u"bl_suju"_s << u"foreign key"_s;
     }
 
     void databaseErrorEndsTheImport()
     {
         QFETCH(int, stage);
         QFETCH(QString, sabotage);
+        QFETCH(QString, failingCommits);
         QFETCH(QString, reason);
         ImportRig rig;
         rig.deliver(Fixture::get().bytes);
         rig.advance(stage * 1000 + 500);
-        if (sabotage.isEmpty())
+        if (!failingCommits.isEmpty())
+            failCommitsOfNewRowsIn(rig.t.store->database(), failingCommits);
+        else if (sabotage.isEmpty())
             refuseRbcItems(rig.t.store->database());
         else
             rig.sql(sabotage);
         rig.advance(1000);
         QCOMPARE(rig.failures.size(), 1);
-        QVERIFY2(rig.failures[0].contains(reason), qPrintable(rig.failures[0]));
+        QVERIFY2(rig.failures[0].contains(reason, Qt::CaseInsensitive), qPrintable(rig.failures[0]));
+        QVERIFY2(!rig.failures[0].contains(u"无法删除"_s), qPrintable(rig.failures[0]));
         QVERIFY(rig.idleAndEmpty());
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
         if (stage == 4) {
             QCOMPARE(rig.resultSets(), 0);
             QCOMPARE(rig.resultItems(), 0);
         }
+        QCOMPARE(rig.stored.size(), 0);
     }
 
     // A capture that cannot be written is said so; the import still ends.
