@@ -112,6 +112,7 @@ private:
     };
 
     void clearStageBuffers();
+    void dropStaleText();
     void importEarlierTransmissions();
     void takeTransmission(const MarkerList &markers, qsizetype index);
     void checkOneSample() const;

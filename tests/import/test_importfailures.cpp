@@ -1,3 +1,4 @@
+#include "analyzer/receivedbound.h"
 #include "common/error.h"
 #include "importrig.h"
 
@@ -143,6 +144,35 @@ private slots:
             QCOMPARE(rig.resultItems(), 0);
         }
         QCOMPARE(rig.stored.size(), 0);
+    }
+
+    // A line that sends nothing but noise holds no more than a couple of megabytes of it: older text is
+    // saved as captures, byte for byte, and forgotten. A transmission after the noise imports as ever.
+    void noiseIsSavedAndForgotten()
+    {
+        ImportRig rig;
+        QByteArray noise(3 * cbc::kKeptReceivedText + 1000, '\0');
+        quint32 seed = 7;
+        for (char &byte : noise) {
+            seed = seed * 1103515245u + 12345u;
+            byte = char(seed >> 24);
+        }
+        rig.deliver(noise);
+        QVERIFY(rig.import.received().size() < 2 * cbc::kKeptReceivedText + 2 * 2048);
+        QVERIFY(rig.import.buffers().receptionLog.size() < 4 * cbc::kKeptReceivedText + 4 * 2048);
+        QByteArray captured;
+        for (int i = 0; i < rig.captures.size(); ++i)
+            captured += rig.captureBytes(i);
+        QCOMPARE(rig.captures.size(), 2); // a piece of a megabyte or more each time the text reached two
+        QVERIFY(captured.size() > cbc::kKeptReceivedText);
+        QVERIFY(captured == noise.left(captured.size()));
+        QVERIFY(rig.failures.isEmpty());
+        QVERIFY(rig.earlier.isEmpty());
+
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].items.value(0).value, Fixture::values().value(0));
     }
 
     // A capture that cannot be written is said so; the import still ends.
