@@ -309,6 +309,25 @@ private slots:
         QVERIFY(rig.idleAndEmpty());
     }
 
+    // At 19200 baud a full chunk takes longer than a tick to arrive. A transmission whose WBC marker came
+    // just before a tick, and the rest of its long WBC block a full chunk later, is still arriving when
+    // the next tick finds no chunk since the last one: stage 0 waits for it.
+    void longWbcBlockInFullChunksIsWaitedFor()
+    {
+        ImportRig rig;
+        rig.deliverChunks({Fixture::get().bytes}); // the timer now ticks at 1000, 2000, ...
+        QByteArray second = Fixture::get().bytes;
+        second.replace("0012345", "0012346");
+        second.replace(Fixture::marker("WBC"), Fixture::marker("WBC") + QByteArray(3500, 'x'));
+        QVERIFY(second.indexOf(Fixture::marker("WBC")) + 17 < 2048 && second.size() > 2 * 2048);
+        rig.advance(2990 - (2048 * 1000 + 1919) / 1920); // its first chunk, with the marker, ends at 2990
+        rig.deliver(second, 2048); // the next full chunk ends at 4057, after the tick at 4000
+        rig.advance(10000);
+        QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join(u'\n')));
+        QCOMPARE(rig.stored.size(), 2);
+        QCOMPARE(rig.stored[1].sampleId, u"0012346"_s);
+    }
+
     // The beginning of the next transmission that arrives before stage 4 has run is kept, also when
     // its first bytes came with the end of the one being imported.
     void textAfterTheCutSurvivesTheImport_data()
