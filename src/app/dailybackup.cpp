@@ -52,7 +52,9 @@ bool DailyBackup::startIfDue()
             try {
                 copyBackup(plan.finalFile, second);
             } catch (const Error &e) {
-                m_outcome = u"已备份到 %1，但备份到第二个文件夹失败：%2"_s.arg(QDir::toNativeSeparators(plan.finalFile), e.text());
+                // What failed first: the status bar may show only the start of it.
+                m_outcome = u"备份到第二个文件夹失败：%1（数据文件夹中的备份 %2 已完成）"_s.arg(
+                    e.text(), QDir::toNativeSeparators(plan.finalFile));
                 return;
             }
         }

@@ -110,7 +110,10 @@ void takeBackup(const BackupPlan &plan)
 
 QString copyBackup(const QString &backupFile, const QString &folder)
 {
-    makeFolder(folder);
+    // Never made: a missing folder is a drive that is not there, and a folder made in its place
+    // would put the second copy on the same disk as the first, under a name that says otherwise.
+    if (!QFileInfo(folder).isDir())
+        throw Error(u"文件夹 %1 不存在（U盘、移动硬盘或网络盘是否已连接？）"_s.arg(QDir::toNativeSeparators(folder)));
     const QString finalFile = QDir(folder).filePath(QFileInfo(backupFile).fileName());
     const QString partFile = finalFile + u".part"_s;
     QFile::remove(partFile);

@@ -27,7 +27,8 @@ BackupPlan planBackup(const QString &databaseFile, const QString &folder, const 
 void takeBackup(const BackupPlan &plan);
 
 // Copies a finished copy into another folder (a second disk, a USB drive, a share) the same careful
-// way: part file, flushed, checked, renamed, that folder thinned. Returns the new file's path.
+// way: part file, flushed, checked, renamed, that folder thinned. Returns the new file's path. The
+// folder must exist: one that is missing (a drive pulled out, a share not connected) is refused.
 QString copyBackup(const QString &backupFile, const QString &folder);
 
 // Removes the copies of the folder that thinning gives up; returns their names.

@@ -6,7 +6,10 @@
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +20,7 @@ namespace {
 
 const QString kUserName = u"姓名"_s;
 const QString kPassword = u"密码"_s;
+const QString kBackupFolder = u"backupdir"_s;
 
 int countUsers(DataStore &store, const QString &where = {}, const SqlBindings &bindings = {})
 {
@@ -31,9 +35,21 @@ QString storedUserName(DataStore &store, const QVariant &id)
     return query.next() ? query.value(0).toString() : QString();
 }
 
+QString storedBackupFolder(DataStore &store, const QVariant &id)
+{
+    QSqlQuery query = execSql(store.database(), u"SELECT %1 FROM reportname WHERE %2 = :id"_s.arg(Schema::quote(kBackupFolder), Schema::quote(u"ID"_s)),
+                              {{u":id"_s, id}});
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 void checkSettingsRow(DataStore &store)
 {
-    const QString problem = markerPrefixProblem(store.settings().text(u"markerprefix"_s));
+    Dataset &settings = store.settings();
+    QString problem = markerPrefixProblem(settings.text(u"markerprefix"_s));
+    const QString backupFolder = settings.text(kBackupFolder);
+    const bool isNew = settings.state() == Dataset::State::Insert;
+    if (problem.isEmpty() && (isNew || backupFolder != storedBackupFolder(store, settings.value(u"ID"_s))))
+        problem = backupFolderProblem(backupFolder);
     if (!problem.isEmpty())
         throw Error(problem);
 }
@@ -64,6 +80,25 @@ QString markerPrefixProblem(const QString &prefix)
     if (prefix.size() == kMarkerPrefixLength)
         return {};
     return u"仪器标记前缀必须正好是 %1 个字符，现在是 %2 个"_s.arg(kMarkerPrefixLength).arg(prefix.size());
+}
+
+QString backupFolderProblem(const QString &folder)
+{
+    const QString path = folder.trimmed();
+    if (path.isEmpty())
+        return {};
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QDir::isRelativePath(path))
+        return u"第二备份文件夹“%1”不是完整路径，请用“浏览…”选择文件夹"_s.arg(shown);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return u"第二备份文件夹“%1”不存在（U盘或网络盘是否已连接？）"_s.arg(shown);
+    if (!info.isDir())
+        return u"“%1”不是文件夹"_s.arg(shown);
+    QTemporaryFile probe(QDir(path).filePath(u".cbcdesk-write-test-XXXXXX"_s));
+    if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())
+        return u"第二备份文件夹“%1”无法写入：%2"_s.arg(shown, probe.errorString());
+    return {};
 }
 
 QString nonNumericBoundWarning(const QString &lower, const QString &upper)

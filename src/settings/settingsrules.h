@@ -15,8 +15,14 @@ QString markerPrefixProblem(const QString &prefix);
 // the operator sees before the row is stored as typed (a bound that is no number turns its flag off).
 QString nonNumericBoundWarning(const QString &lower, const QString &upper);
 
+// Empty when the folder can take the daily backup's second copy (nothing set counts as none);
+// otherwise what is wrong with it, for the operator. Writing is tried, not guessed from permissions.
+QString backupFolderProblem(const QString &folder);
+
 // Installs the checks that run on every post of the settings row and of a user row:
-// - the settings row keeps a marker prefix of exactly kMarkerPrefixLength characters;
+// - the settings row keeps a marker prefix of exactly kMarkerPrefixLength characters, and a second
+//   backup folder it changes must be one that exists and can be written (one stored before and gone
+//   since, a pulled USB drive, does not keep the rest of the row from being saved);
 // - a new user needs a password; a new or renamed user a name that is not blank and that no other
 //   row of mima holds, or the second user of that name could never log in.
 // A refused row stays pending.

@@ -1,14 +1,19 @@
+#include "caserecords.h"
+#include "gridcells.h"
 #include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "storerows.h"
 #include "tempstore.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/theme.h"
+#include "records/ui/recordviews.h"
 #include "records/ui/searchpage.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -20,6 +25,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        cbc::applyLightTheme(*qApp); // the program's own fonts, which the layouts are measured in
+    }
+
     void toolbarHasNineCommandsInThreeGroups()
     {
         cbc::MainWindow window(cbc::DataFolder(u"/nonexistent"_s));
@@ -89,6 +99,41 @@ private slots:
         window.startSession();
         QCOMPARE(t.store->caseRecords().rowCount(), 0);
         QCOMPARE(t.store->resultSets().rowCount(), 0);
+    }
+
+    // The result grid as a technician reads it, with the 20 items of a result set and item numbers
+    // as ten years of imports make them: every value whole, every name whole (on more than one line
+    // where it must), no column beyond the left panel's edge.
+    void resultGridShowsTheItemsWholeWithinTheLeftPanel()
+    {
+        TempStore t;
+        const QSqlDatabase db = t.store->database();
+        caserecords::addResultSet(db, caserecords::add(db, u"王小明"_s, QDate::currentDate()), u"0001"_s);
+        cbc::execSql(db, u"UPDATE bl_suju SET \"ID\" = \"ID\" + 19999000"_s);
+        cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.resize(1908, 1044);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.startSession();
+
+        cbc::DatasetGrid *grid = window.recordViews()->resultGrid;
+        QCOMPARE(grid->model()->rowCount(), 20);
+        const int nameColumn = 1;
+        int total = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            total += grid->columnWidth(c);
+            if (c != nameColumn)
+                QVERIFY2(showsColumnWhole(grid, c), qPrintable(QString::number(c)));
+        }
+        QVERIFY2(total <= grid->viewport()->width(), qPrintable(u"%1 > %2"_s.arg(total).arg(grid->viewport()->width())));
+        const QFontMetrics metrics(grid->font());
+        for (int row = 0; row < 20; ++row) {
+            const QString name = grid->model()->index(row, nameColumn).data().toString();
+            const QRect needed = metrics.boundingRect(QRect(0, 0, grid->columnWidth(nameColumn) - 8, 1000), Qt::TextWordWrap, name);
+            QVERIFY2(needed.height() <= grid->rowHeight(row),
+                     qPrintable(u"%1: %2 of %3 pixels, column %4"_s.arg(name).arg(needed.height()).arg(grid->rowHeight(row)).arg(grid->columnWidth(nameColumn))));
+        }
     }
 };
 

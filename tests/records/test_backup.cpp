@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,6 +187,21 @@ private slots:
             = cbc::planBackup(lab.folder.databaseFile(), blocker.fileName() + u"/backup"_s, QDateTime::currentDateTime());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::takeBackup(plan));
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::copyBackup(lab.folder.databaseFile(), blocker.fileName() + u"/second"_s));
+    }
+
+    // A second folder that is gone (a USB drive pulled out) is reported, never made again on the
+    // local disk, where a copy would pass for one on another drive.
+    void copyIntoAMissingSecondFolderFailsAndMakesNothing()
+    {
+        Lab lab;
+        const QString pulled = lab.dir.path() + u"/usb-drive"_s;
+        try {
+            cbc::copyBackup(lab.folder.databaseFile(), pulled);
+            QFAIL("copied into a folder that does not exist");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"不存在"_s), qPrintable(e.text()));
+        }
+        QVERIFY(!QFileInfo::exists(pulled));
     }
 
     void restoreRoundTrip()

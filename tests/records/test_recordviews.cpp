@@ -1,4 +1,5 @@
 #include "caserecords.h"
+#include "gridcells.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
 #include "records/dayformat.h"
@@ -94,6 +95,19 @@ class TestRecordViews : public QObject
     Q_OBJECT
 
 private slots:
+    void caseRecordListShowsWholeDatesInColumnsOf66Pixels()
+    {
+        Screen s;
+        QCOMPARE(s.cases()->model()->rowCount(), 2);
+        const int dateColumn = 8;
+        for (int c = 0; c < s.cases()->model()->columnCount(); ++c) {
+            if (c != dateColumn)
+                QCOMPARE(s.cases()->columnWidth(c), 66);
+        }
+        QVERIFY(s.cases()->columnWidth(dateColumn) >= 66);
+        QVERIFY(showsColumnWhole(s.cases(), dateColumn));
+    }
+
     void clicksFillTheLists_data()
     {
         QTest::addColumn<int>("button");

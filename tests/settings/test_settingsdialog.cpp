@@ -10,9 +10,11 @@
 #include "typing.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -294,6 +296,84 @@ private slots:
         QTest::mouseClick(f.dialog->saveRangeButton, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 1);
         QCOMPARE(f.stored(u"mb"_s, u"vv"_s).toString(), u"3.5"_s);
+    }
+
+    void backupFolderChosenWithBrowseIsStoredWithTheRow()
+    {
+        Fixture f;
+        QTemporaryDir usbDrive;
+        QString startedAt;
+        QString answer = u""_s; // the operator cancels first
+        f.dialog->setFolderChooser([&](const QString &start) { startedAt = start; return answer; });
+        QTest::mouseClick(f.dialog->browseBackupFolderButton, Qt::LeftButton);
+        QCOMPARE(startedAt, QDir::homePath());
+        QCOMPARE(f.dialog->backupFolderEdit->text(), QString());
+        QCOMPARE(f.t.store->settings().state(), cbc::Dataset::State::Browse);
+
+        answer = usbDrive.path();
+        QTest::mouseClick(f.dialog->browseBackupFolderButton, Qt::LeftButton);
+        QCOMPARE(f.dialog->backupFolderEdit->text(), QDir::toNativeSeparators(usbDrive.path()));
+        MessageBoxCatcher boxes;
+        QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(f.stored(u"reportname"_s, u"backupdir"_s).toString(), QDir::toNativeSeparators(usbDrive.path()));
+        QVERIFY(QDir(usbDrive.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // the write test leaves nothing
+
+        // The next browse starts where the box points.
+        QTest::mouseClick(f.dialog->browseBackupFolderButton, Qt::LeftButton);
+        QCOMPARE(startedAt, QDir::toNativeSeparators(usbDrive.path()));
+    }
+
+    void backupFolderThatCannotTakeBackupsIsRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << u"/nonexistent/usb-drive"_s << u"第二备份文件夹“/nonexistent/usb-drive”不存在"_s;
+        QTest::newRow("relative") << u"backup2"_s << u"不是完整路径"_s;
+        QTest::newRow("a file") << QCoreApplication::applicationFilePath() << u"不是文件夹"_s;
+#ifdef Q_OS_LINUX
+        // Refuses every new file, even to root (CI's account).
+        QTest::newRow("read-only") << u"/proc"_s << u"第二备份文件夹“/proc”无法写入："_s;
+#endif
+    }
+    void backupFolderThatCannotTakeBackupsIsRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        Fixture f;
+        MessageBoxCatcher boxes;
+        typeInto(f.dialog->hospitalEdit, u"某医院"_s);
+        typeInto(f.dialog->backupFolderEdit, folder);
+        QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().at(0).contains(message), qPrintable(boxes.texts().at(0)));
+        // Nothing of the row is stored, and the typing stays for a correction.
+        QCOMPARE(f.stored(u"reportname"_s, u"backupdir"_s).toString(), QString());
+        QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"医院名称"_s);
+        QCOMPARE(f.dialog->backupFolderEdit->text(), folder);
+        // Emptying the box means no second folder, and saves.
+        typeInto(f.dialog->backupFolderEdit, u" "_s);
+        QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 1);
+        QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"某医院"_s);
+    }
+
+    void pulledBackupDriveDoesNotKeepTheRestOfTheRowFromBeingSaved()
+    {
+        Fixture f;
+        auto usbDrive = std::make_unique<QTemporaryDir>();
+        const QString folder = QDir::toNativeSeparators(usbDrive->path());
+        f.dialog->setFolderChooser([&](const QString &) { return folder; });
+        QTest::mouseClick(f.dialog->browseBackupFolderButton, Qt::LeftButton);
+        QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
+        usbDrive.reset();
+
+        MessageBoxCatcher boxes;
+        typeInto(f.dialog->hospitalEdit, u"某医院"_s);
+        QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"某医院"_s);
+        QCOMPARE(f.stored(u"reportname"_s, u"backupdir"_s).toString(), folder);
     }
 };
 

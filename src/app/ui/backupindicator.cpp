@@ -46,7 +46,8 @@ void BackupIndicator::showOutcome(bool ok, const QString &text)
     m_poll->stop();
     m_progress->hide();
     m_text->setStyleSheet(ok ? QString() : u"color: #c00000;"_s);
-    m_text->setText(text);
+    // Folder names make the text long; the status bar shows what fits and the tooltip the whole.
+    m_text->setText(m_text->fontMetrics().elidedText(text, Qt::ElideRight, kMaxTextWidth));
     m_text->setToolTip(text);
     show();
 }

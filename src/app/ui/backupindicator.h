@@ -23,6 +23,8 @@ public:
     QProgressBar *progress() const { return m_progress; }
     void showOutcome(bool ok, const QString &text);
 
+    static constexpr int kMaxTextWidth = 600; // pixels of the status bar the text may take
+
 private:
     DailyBackup &m_backup;
     QLabel *m_text = nullptr;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,10 @@
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace {
+constexpr int kResultNameColumn = 1; // 项目名 of the result grid
+} // namespace
 
 RecordViews::RecordViews(DataStore &store, QWidget *parent)
     : QObject(parent)
@@ -73,14 +78,24 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     resultGrid->verticalHeader()->hide();
     resultGrid->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
                               "QHeaderView::section { background: rgb(64,128,128); color: white; border: 0;"
-                              " border-right: 1px solid rgb(242,242,253); padding: 0 2px; }"_s);
+                              " border-right: 1px solid rgb(242,242,253); padding: 0 1px; }"_s);
     // The named face where it is installed, else a CJK face that is.
     QFont titleFont(u"思源黑体 CN Regular"_s);
     titleFont.setFamilies({u"思源黑体 CN Regular"_s, u"Source Han Sans CN"_s, u"Noto Sans CJK SC"_s,
                            u"WenQuanYi Micro Hei"_s, u"Microsoft YaHei"_s});
     titleFont.setPixelSize(16);
-    resultGrid->horizontalHeader()->setFont(titleFont);
-    resultGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QHeaderView *titles = resultGrid->horizontalHeader();
+    titles->setFont(titleFont);
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    // The 20 items fit the left panel without scrolling sideways: the open columns are as wide as
+    // their titles and values (the header's default minimum, the widest glyph of its CJK face, wasted
+    // some 20 pixels on each), and 项目名 takes the rest, putting a long name on a second line rather
+    // than cutting it off.
+    titles->setMinimumSectionSize(QFontMetrics(titleFont).horizontalAdvance(u"ID"_s) + 8);
+    titles->setSectionResizeMode(kResultNameColumn, QHeaderView::Stretch);
+    resultGrid->setWordWrap(true);
+    resultGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    resultGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void RecordViews::run(const std::function<void()> &command)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,8 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
+
+constexpr int kDateColumn = 8; // 检查日期 of the case-record list
 
 QDateEdit *datePicker(QWidget *parent, const QString &name, const QPoint &at)
 {
@@ -83,6 +86,10 @@ SearchPage::SearchPage(Dataset &caseRecords, QWidget *parent)
                                       {u"检查日期"_s, u"date"_s, 66}, {u"样本类型"_s, u"yongyao"_s, 66}},
                                      this);
     caseRecordList->setObjectName(u"DBGrid3"_s);
+    // Every column is 66 pixels wide; only the date column grows when a date in the short format
+    // ("2026/12/28") needs more, as cut off it shows only year and month.
+    caseRecordList->horizontalHeader()->setMinimumSectionSize(66);
+    caseRecordList->horizontalHeader()->setSectionResizeMode(kDateColumn, QHeaderView::ResizeToContents);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,8 @@
 #include "settings/ui/portlistbox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +26,9 @@ namespace cbc {
 SettingsDialog::SettingsDialog(QWidget *parent)
     : QDialog(parent)
     , m_listPorts(EnumComPorts)
+    , m_chooseFolder([this](const QString &start) {
+        return QFileDialog::getExistingDirectory(this, u"选择第二备份文件夹"_s, start);
+    })
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Set"_s);
@@ -35,6 +40,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     buildHospitalPanel();
     buildUserPanel();
     buildRangePanel();
+    buildBackupPanel();
     connectCommands();
 }
 
@@ -53,6 +59,7 @@ void SettingsDialog::connectCommands()
     connect(deleteUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { deleteUser(); }); });
     connect(editRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { editRange(); }); });
     connect(saveRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveRange(); }); });
+    connect(browseBackupFolderButton, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
 }
 
 void SettingsDialog::bind(DataStore &store)
@@ -66,6 +73,7 @@ void SettingsDialog::bind(DataStore &store)
     new FieldBinding(settings, u"hospital"_s, hospitalEdit);
     new FieldBinding(settings, u"reportname"_s, reportTitleEdit);
     new FieldBinding(settings, u"markerprefix"_s, markerPrefixEdit);
+    new FieldBinding(settings, u"backupdir"_s, backupFolderEdit);
     logoBox->bind(settings, u"icon"_s);
 
     Dataset &users = store.users();
@@ -148,6 +156,18 @@ void SettingsDialog::saveRange()
     Dataset &ranges = m_store->ranges();
     ranges.edit();
     ranges.post();
+}
+
+void SettingsDialog::chooseBackupFolder()
+{
+    const QString current = backupFolderEdit->text().trimmed();
+    const QString chosen = m_chooseFolder(current.isEmpty() ? QDir::homePath() : current);
+    if (chosen.isEmpty())
+        return;
+    // Put in as typing is, so the settings row starts an edit and 保存 stores (and checks) it.
+    backupFolderEdit->selectAll();
+    backupFolderEdit->insert(QDir::toNativeSeparators(chosen));
+    backupFolderEdit->setFocus();
 }
 
 void SettingsDialog::warnAboutNonNumericBounds()

@@ -17,8 +17,9 @@ class LogoBox;
 class PortListBox;
 class DataStore;
 
-// The settings dialog: the serial port, the hospital name, the report title, the logo and the
-// analyzer's marker prefix (the settings row), the users and the reference ranges. Every box is bound
+// The settings dialog: the serial port, the hospital name, the report title, the logo, the
+// analyzer's marker prefix and the second backup folder (the settings row), the users and the
+// reference ranges. Every box is bound
 // to the data store's datasets, so the dialog edits the rows those datasets hold; its buttons post,
 // insert and delete. Closing it stores nothing: a change not stored stays pending in its row.
 class SettingsDialog : public QDialog // TForm1, Form1
@@ -33,6 +34,10 @@ public:
     void bind(DataStore &store);
     // Where the port list's names come from; the system's serial ports unless a test says otherwise.
     void setPortLister(PortLister lister) { m_listPorts = std::move(lister); }
+    // Asks for a folder, starting at the one given; empty when the operator cancels. A folder dialog
+    // unless a test says otherwise.
+    using FolderChooser = std::function<QString(const QString &start)>;
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
     void refreshPortList(); // DBComboBox1DropDown: refill the port list
     void saveSettingsRow(); // Button1Click: 保存 of the hospital panel
@@ -41,6 +46,7 @@ public:
     void deleteUser();      // Button4Click: 删除, ask first
     void editRange();       // Button5Click: 编辑
     void saveRange();       // Button6Click: 保存 of the range panel
+    void chooseBackupFolder(); // 浏览…: the chosen folder goes into the box as if typed
 
     PortListBox *portBox = nullptr;            // DBComboBox1: 串口, coma1
     QLineEdit *hospitalEdit = nullptr;         // DBLabeledEdit1: 医院名称, hospital
@@ -60,12 +66,15 @@ public:
     QLineEdit *lowerBoundEdit = nullptr;       // DBLabeledEdit6: 最小值, vv
     QLineEdit *upperBoundEdit = nullptr;       // DBLabeledEdit7: 最大值, max
     DatasetGrid *rangeList = nullptr;          // DBGrid2: the ranges
+    QLineEdit *backupFolderEdit = nullptr;     // 第二备份文件夹, backupdir
+    QPushButton *browseBackupFolderButton = nullptr; // 浏览…
 
 private:
     void buildPortPanel();
     void buildHospitalPanel();
     void buildUserPanel();
     void buildRangePanel();
+    void buildBackupPanel();
     void connectCommands();
     void warnAboutNonNumericBounds();
     // Runs a command; an error is shown with its own text and the row stays pending.
@@ -73,10 +82,12 @@ private:
 
     QPointer<DataStore> m_store;
     PortLister m_listPorts;
+    FolderChooser m_chooseFolder;
     QFrame *m_portPanel = nullptr;     // Panel1
     QFrame *m_hospitalPanel = nullptr; // Panel2: hospital, title, logo, marker prefix
     QFrame *m_userPanel = nullptr;     // Panel3
     QFrame *m_rangePanel = nullptr;    // Panel4
+    QFrame *m_backupPanel = nullptr;   // the second backup folder, saved with the settings row
 };
 
 } // namespace cbc

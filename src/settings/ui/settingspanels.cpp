@@ -107,4 +107,19 @@ void SettingsDialog::buildRangePanel()
     upperBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit7"_s, u"最大值"_s, {167, 112, 82, kEditHeight});
 }
 
+void SettingsDialog::buildBackupPanel()
+{
+    m_backupPanel = panel(this, u"backupPanel"_s, {8, 550, 665, 50});
+    QLabel *caption = label(m_backupPanel, u"第二备份文件夹"_s, 16, 0);
+    caption->move(16, (50 - caption->height()) / 2);
+    backupFolderEdit = new QLineEdit(m_backupPanel);
+    backupFolderEdit->setObjectName(u"backupFolderEdit"_s);
+    backupFolderEdit->setGeometry(caption->x() + caption->width() + 8, 13, 430, kEditHeight);
+    backupFolderEdit->setPlaceholderText(u"未设置：只备份到数据文件夹的 backup"_s);
+    backupFolderEdit->setToolTip(u"每天的自动备份另外复制一份到这里（另一块硬盘、U盘或网络共享），和医院名称一起按“保存”保存"_s);
+    caption->setBuddy(backupFolderEdit);
+    browseBackupFolderButton = button(m_backupPanel, u"browseBackupFolderButton"_s, u"浏览…"_s, {0, 11, 80, 27});
+    browseBackupFolderButton->move(backupFolderEdit->geometry().right() + 10, 11);
+}
+
 } // namespace cbc

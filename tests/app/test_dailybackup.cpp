@@ -1,0 +1,62 @@
+// The window's backup of the day, with the second folder on a drive that is there or pulled out.
+#include "app/dailybackup.h"
+#include "app/ui/backupindicator.h"
+#include "records/databasebackup.h"
+#include "tempstore.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDailyBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondFolder_data()
+    {
+        QTest::addColumn<bool>("driveThere");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("drive there") << true << true << u"已自动备份到"_s;
+        QTest::newRow("drive pulled out") << false << false << u"备份到第二个文件夹失败：文件夹"_s;
+    }
+    void secondFolder()
+    {
+        QFETCH(bool, driveThere);
+        QFETCH(bool, ok);
+        QFETCH(QString, said);
+        TempStore t;
+        QTemporaryDir drive;
+        const QString second = driveThere ? drive.path() : drive.path() + u"/pulled"_s;
+        const QString backupDir = t.dir.path() + u"/backup"_s;
+        cbc::DailyBackup backup({t.file, backupDir, t.dir.path() + u"/backup-failed.txt"_s, [=] { return second; }});
+        cbc::BackupIndicator indicator(backup);
+        QSignalSpy done(&backup, &cbc::DailyBackup::finished);
+
+        QVERIFY(backup.startIfDue());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.at(0).at(0).toBool(), ok);
+        // The copy in backup/ is made either way; the second one only on a drive that is there, and
+        // a pulled drive's folder is not made on the local disk in its place.
+        QCOMPARE(cbc::backupsIn(backupDir).size(), 1);
+        QCOMPARE(QFileInfo::exists(second), driveThere);
+        QCOMPARE(cbc::backupsIn(second).size(), ok ? 1 : 0);
+        QVERIFY(!backup.isDue());
+
+        // The status bar says it in a line that fits beside the port's state, the tooltip in full;
+        // a failure in red, and again at the next start.
+        const QLabel *text = indicator.text();
+        QVERIFY2(text->toolTip().startsWith(said), qPrintable(text->toolTip()));
+        QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= cbc::BackupIndicator::kMaxTextWidth);
+        QCOMPARE(text->styleSheet().contains(u"#c00000"_s), !ok);
+        QCOMPARE(backup.lastFailure().contains(said), !ok);
+    }
+};
+
+QTEST_MAIN(TestDailyBackup)
+#include "test_dailybackup.moc"
