@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace cbc {
 
@@ -42,6 +43,29 @@ public:
     // A new result set under case record recordNo; returns its id.
     virtual qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                       const QString &wbc) = 0;
+    // As insertResultSet, and beforeCommit runs with the new id before the row is committed: what it
+    // puts on the disk is there before the row can be. When it or the commit throws, no row is left.
+    // The default suits a store that commits nothing.
+    virtual qint64 insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt,
+                                         const QString &wbc, const std::function<void(qint64)> &beforeCommit)
+    {
+        const qint64 id = insertResultSet(recordNo, rbc, plt, wbc);
+        beforeCommit(id);
+        return id;
+    }
+    enum class Leftover { Missing, Removed, Stored };
+    // The three histogram texts of a row; says whether it is the row being looked for.
+    using RowTest = std::function<bool(const QString &rbc, const QString &plt, const QString &wbc)>;
+    // After a crash: removes the result set when it has no items (its import never finished) and says
+    // what it found. A row that isOurs does not recognise counts as missing: its id was taken by
+    // another import after the crashed one's insert was rolled back. A store that outlives no process
+    // has nothing to recover.
+    virtual Leftover removeIfUnfinished(qint64 resultSetId, const RowTest &isOurs)
+    {
+        (void)resultSetId;
+        (void)isOurs;
+        return Leftover::Missing;
+    }
     // Removes a result set the import created, and any items tied to it.
     virtual void removeResultSet(qint64 resultSetId) = 0;
     // Writes the sample id and date onto the row and appends the items tied to it: all or nothing.

@@ -2,15 +2,16 @@
 
 #include "analyzer/catalogue.h"
 #include "analyzer/flagging.h"
+#include "analyzer/pendingcapture.h"
 #include "analyzer/receivedbound.h"
 #include "analyzer/texthelpers.h"
 #include "analyzer/transmissioncut.h"
+#include "common/databasebusy.h"
 #include "common/error.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,8 @@ QStringList valueList(const QStringList &lines, const QString &section)
 StagedImport::StagedImport(ImportSetup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
+    , m_captures(m_setup.capturesDir, m_setup.writeCaptureFile)
+    , m_pendingSession(m_setup.capturesDir)
     , m_markers(m_setup.markerPrefix)
 {
 }
@@ -169,27 +172,51 @@ void StagedImport::setAsideUnfinished()
     m_received.truncate(from);
 }
 
+void StagedImport::runStageWork(int stage)
+{
+    if (stage == 0) {
+        cutTransmission();
+        return;
+    }
+    // Stages 1 to 4 work only on a transmission that stage 0 took up.
+    if (!m_resultSet)
+        return;
+    switch (stage) {
+    case 1: removeBlankPltLines(); break;
+    case 2: removeBlankWbcLines(); break;
+    case 3: extractValues(); break;
+    case 4: storeResultSet(); break;
+    default: break;
+    }
+}
+
 void StagedImport::runStage(int stage)
 {
     try {
-        if (stage == 0) {
-            cutTransmission();
-            return;
-        }
-        // Stages 1 to 4 work only on a transmission that stage 0 took up.
-        if (!m_resultSet)
-            return;
-        switch (stage) {
-        case 1: removeBlankPltLines(); break;
-        case 2: removeBlankWbcLines(); break;
-        case 3: extractValues(); break;
-        case 4: storeResultSet(); break;
-        default: break;
-        }
+        runStageWork(stage);
     } catch (const Error &error) {
-        endFailedImport(error.text(), m_cut ? m_cut->end : m_received.size(), true);
+        giveUp(error.text());
         throw;
     }
+}
+
+bool StagedImport::tryStage(int stage)
+{
+    try {
+        runStageWork(stage);
+        return true;
+    } catch (const DatabaseBusy &error) {
+        m_lastLockText = error.text();
+        return false;
+    } catch (const Error &error) {
+        giveUp(error.text());
+        throw;
+    }
+}
+
+void StagedImport::giveUp(const QString &reason)
+{
+    endFailedImport(reason, m_cut ? m_cut->end : m_received.size(), true);
 }
 
 void StagedImport::clearStageBuffers()
@@ -215,6 +242,8 @@ void StagedImport::importEarlierTransmissions()
             removeBlankWbcLines();
             extractValues();
             storeResultSet();
+        } catch (const DatabaseBusy &) {
+            throw; // the whole stage runs again later
         } catch (const Error &error) {
             endFailedImport(error.text(), end, false);
         }
@@ -256,7 +285,15 @@ void StagedImport::takeTransmission(const MarkerList &markers, qsizetype index)
     resultSet.rbc = m_buffers.rbcText;
     resultSet.plt = m_buffers.pltPart.left(plt.dataEnd);
     resultSet.wbc = m_buffers.wbcPart.left(wbc.dataEnd);
-    resultSet.id = store().insertResultSet(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc);
+    // The transmission is on the disk before its row is: a crash from here on loses no sample.
+    const QByteArray transmission = m_received.bytes(m_cut->start, m_cut->end);
+    try {
+        resultSet.id = store().insertResultSetNoting(recordNo, resultSet.rbc, resultSet.plt, resultSet.wbc,
+                                                     [&](qint64 id) { writePendingFile(id, transmission); });
+    } catch (const Error &) {
+        discardPendingFile();
+        throw;
+    }
     m_resultSet = std::move(resultSet);
 }
 
@@ -275,10 +312,12 @@ void StagedImport::checkOneSample() const
 
 void StagedImport::cutTransmission()
 {
+    saveHeldCaptures();
     // Run again on the same transmission: the row of the first run goes, the text is cut afresh.
     if (m_resultSet) {
         store().removeResultSet(m_resultSet->id);
         m_resultSet.reset();
+        discardPendingFile();
     }
     m_cut.reset();
     clearStageBuffers();
@@ -336,6 +375,7 @@ void StagedImport::storeResultSet()
                                 entry.unit, entry.range});
     }
     store().completeResultSet(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);
+    discardPendingFile();
 
     m_received.dropFront(m_cut->end);
     m_cut.reset();
@@ -357,15 +397,17 @@ void StagedImport::loadBounds()
 void StagedImport::endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog)
 {
     QString message = u"样本未导入：%1"_s.arg(reason);
+    bool rowLeft = false;
     if (m_resultSet) {
         try {
             store().removeResultSet(m_resultSet->id);
         } catch (const Error &error) {
             message += u"\n未完成的结果记录 %1 无法删除：%2"_s.arg(m_resultSet->id).arg(error.text());
+            rowLeft = true;
         }
         m_resultSet.reset();
     }
-    message += captureNote(m_cut ? m_cut->start : 0, dropTo);
+    message += failedImportNote(m_cut ? m_cut->start : 0, dropTo, rowLeft);
     m_received.dropFront(dropTo);
     m_cut.reset();
     clearStageBuffers();
@@ -380,30 +422,85 @@ QString StagedImport::captureNote(qsizetype from, qsizetype to)
     if (bytes.isEmpty())
         return QString();
     try {
-        const QString path = saveCapture(bytes);
+        const QString path = m_captures.save(bytes);
         later([this, path] { emit captureSaved(path); });
         return u"\n接收的数据已保存到：%1"_s.arg(QDir::toNativeSeparators(path));
     } catch (const Error &error) {
-        return u"\n接收的数据无法保存：%1"_s.arg(error.text());
+        m_heldFailure = error.text();
+        if (m_captures.heldCount() == 0)
+            return u"\n接收的数据无法保存：%1"_s.arg(error.text());
+        return u"\n接收的数据无法保存：%1\n数据暂存在内存中，下次导入时和退出前将再次保存"_s.arg(error.text());
     }
 }
 
-QString StagedImport::saveCapture(const QByteArray &bytes) const
+// The transmission of a failed import: its pending file becomes the capture. Where the row could not be
+// removed the pending file stays as it is, so that the start-up recovery removes the row.
+QString StagedImport::failedImportNote(qsizetype from, qsizetype to, bool rowLeft)
 {
-    if (m_setup.capturesDir.isEmpty())
-        throw Error(u"没有保存原始数据的文件夹"_s);
-    const QDir dir(m_setup.capturesDir);
-    if (!dir.mkpath(u"."_s))
-        throw Error(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(dir.absolutePath())));
-    // The name says when the transmission was given up.
-    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss-zzz"_s);
-    QString path = dir.filePath(stamp + u".bin"_s);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(u"%1-%2.bin"_s.arg(stamp).arg(n));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    return path;
+    if (m_pendingPath.isEmpty())
+        return captureNote(from, to);
+    const QString pending = std::exchange(m_pendingPath, QString());
+    if (!rowLeft) {
+        try {
+            const QString path = m_captures.renameToCapture(pending);
+            later([this, path] { emit captureSaved(path); });
+            return u"\n接收的数据已保存到：%1"_s.arg(QDir::toNativeSeparators(path));
+        } catch (const Error &) {
+        }
+    }
+    return u"\n接收的数据保存在：%1\n下次启动时将删除未完成的结果记录，并把它转为普通的原始数据文件"_s.arg(
+        QDir::toNativeSeparators(pending));
+}
+
+void StagedImport::writePendingFile(qint64 resultSetId, const QByteArray &bytes)
+{
+    m_pendingPath.clear();
+    if (m_captures.folder().isEmpty())
+        return;
+    try {
+        m_pendingPath = m_captures.write(m_pendingSession.fileName(resultSetId), bytes);
+    } catch (const Error &) {
+        // The import goes on: the bytes are in memory, and a failure saves them as any capture.
+    }
+}
+
+void StagedImport::discardPendingFile()
+{
+    const QString pending = std::exchange(m_pendingPath, QString());
+    if (pending.isEmpty())
+        return;
+    try {
+        removeDurably(pending);
+    } catch (const Error &) {
+        // Left behind, the start-up recovery finds the result set stored and removes the file.
+    }
+}
+
+QStringList StagedImport::recoverInterruptedImports()
+{
+    return pendingcapture::recover(m_captures, store());
+}
+
+bool StagedImport::saveHeldCaptures()
+{
+    if (m_captures.heldCount() == 0)
+        return true;
+    const CaptureWriter::HeldOutcome outcome = m_captures.saveHeld();
+    for (const QString &path : outcome.saved) {
+        later([this, path] {
+            emit captureSaved(path);
+            emit heldCaptureSaved(u"此前无法保存的接收数据已保存到：%1"_s.arg(QDir::toNativeSeparators(path)));
+        });
+    }
+    m_heldFailure = outcome.failure;
+    return m_captures.heldCount() == 0;
+}
+
+QString StagedImport::heldCapturesText() const
+{
+    if (m_captures.heldCount() == 0)
+        return QString();
+    return u"有 %1 段接收的数据仍无法保存：%2"_s.arg(m_captures.heldCount()).arg(m_heldFailure);
 }
 
 } // namespace cbc

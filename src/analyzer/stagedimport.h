@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analyzer/bounds.h"
+#include "analyzer/capturewriter.h"
+#include "analyzer/pendingcapture.h"
 #include "analyzer/resultstore.h"
 #include "analyzer/transmission.h"
 #include "analyzer/transmissioncut.h"
@@ -35,6 +37,7 @@ struct ImportSetup
     QString markerPrefix;                      // the analyzer's block marker prefix
     QString capturesDir;                       // where transmissions that failed to import are saved
     std::function<QString()> currentRecordNo;  // the case record a new result set belongs to
+    CaptureWriter::FileWriter writeCaptureFile = writeFileDurably; // how a capture reaches the disk
 };
 
 // The staged import of one analyzer transmission: the received text, the five stages and the buffers
@@ -70,6 +73,13 @@ public:
     // Runs stage 0 to 4. When the transmission cannot be imported the import ends (the operator is told
     // through importFailed) and the stage's cbc::Error passes on.
     void runStage(int stage);
+    // As runStage, but a stage that meets a database locked by another connection leaves the import as
+    // it was and returns false, so that the stage can be run again later.
+    bool tryStage(int stage);
+    // Ends the import under way as failed, for the reason given (a lock that did not go).
+    void giveUp(const QString &reason);
+    // The database's text of the last lock that tryStage met.
+    const QString &lastLockText() const { return m_lastLockText; }
     // Emits what the last calls held back.
     void publish();
 
@@ -88,6 +98,16 @@ public:
     const ReferenceBounds &bounds() const { return m_bounds; }
     void setMarkerPrefix(const QString &prefix);
 
+    // At start-up, before any import: what an import left in the captures folder when the process died
+    // is put right (see pendingcapture::recover). One message per sample for the operator.
+    QStringList recoverInterruptedImports();
+
+    // Tries again to save the captures that could not be written (they are in memory); true when
+    // none is left. Each later import does so too.
+    bool saveHeldCaptures();
+    // Why captures are still only in memory, for the operator; empty when none is.
+    QString heldCapturesText() const;
+
     const StageBuffers &buffers() const { return m_buffers; }
     const ReceivedText &received() const { return m_received; }
     // A transmission is cut and its result set not yet stored.
@@ -102,6 +122,8 @@ signals:
     // Text in front of the imported transmission held another one (incomplete, or superseded by a
     // newer one before stage 0 ran); it was saved as a capture. For the operator.
     void earlierTransmissionSaved(const QString &message);
+    // A capture that could not be written before has been saved now. For the operator.
+    void heldCaptureSaved(const QString &message);
 
 private:
     // The stretch of the received text that the running import took: [start, end).
@@ -111,24 +133,32 @@ private:
         qsizetype end = 0;
     };
 
+    void runStageWork(int stage);
     void clearStageBuffers();
     void dropStaleText();
     void importEarlierTransmissions();
     void takeTransmission(const MarkerList &markers, qsizetype index);
     void checkOneSample() const;
     void endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog);
-    QString saveCapture(const QByteArray &bytes) const;
     QString captureNote(qsizetype from, qsizetype to);
+    QString failedImportNote(qsizetype from, qsizetype to, bool rowLeft);
+    void writePendingFile(qint64 resultSetId, const QByteArray &bytes);
+    void discardPendingFile();
     ResultStore &store() const;
     void later(std::function<void()> emission);
 
     ImportSetup m_setup;
+    CaptureWriter m_captures;
+    PendingSession m_pendingSession;
+    QString m_heldFailure; // why the held captures could not be saved at the last try
     BlockMarkers m_markers;
     ReferenceBounds m_bounds;
     StageBuffers m_buffers;
     ReceivedText m_received;
     std::optional<Cut> m_cut;
     std::optional<ResultSet> m_resultSet; // the row stage 0 created, until stage 4 completes it
+    QString m_pendingPath;                // its pending file, while there is one
+    QString m_lastLockText;
     QList<std::function<void()>> m_held;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/cli/verbsupport.h"
 #include "app/provisioning.h"
+#include "app/station/stopsignals.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
 #include "app/ui/aboutbox.h"
@@ -102,6 +103,9 @@ int runWorkstation(int argc, char *argv[])
         return 1;
     }
     mainWindow->showMaximized();
+    // SIGTERM and SIGINT close the window as its close button does: an import under way is stored first.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, mainWindow.get(), &QWidget::close);
     const int status = app.exec();
     mainWindow.reset();
     return status;

@@ -2,6 +2,8 @@
 
 #include "common/error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace cbc {
 
 ImportDriver::ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer, QObject *parent)
@@ -29,6 +31,7 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
         runRemainingStages();
         m_stage = 0;
         m_ticksWaited = 0;
+        m_lockedSince = -1;
         m_timer->start();
         emit triggered(transmissions);
     }
@@ -75,13 +78,34 @@ bool ImportDriver::stageZeroWaits()
     return true;
 }
 
+// A stage that meets the database locked by another connection runs again at the next tick (the counter
+// stays), for up to the patience; then the import fails with the database's text.
+bool ImportDriver::stageMeetsLock()
+{
+    if (m_import.tryStage(m_stage)) {
+        m_lockedSince = -1;
+        return false;
+    }
+    const qint64 now = m_timer->now();
+    if (m_lockedSince < 0)
+        m_lockedSince = now;
+    if (now - m_lockedSince < m_lockPatienceMs)
+        return true;
+    m_lockedSince = -1;
+    m_import.giveUp(u"数据库被其他程序锁定，等待 %1 秒后仍无法写入：%2"_s.arg(m_lockPatienceMs / 1000).arg(m_import.lastLockText()));
+    throw Error(u"数据库被锁定"_s);
+}
+
 void ImportDriver::tick()
 {
     if (stageZeroWaits())
         return;
     if (m_stage >= 0 && m_stage <= 4) {
         try {
-            m_import.runStage(m_stage);
+            if (stageMeetsLock()) {
+                m_import.publish();
+                return;
+            }
         } catch (const Error &) {
             // The import has ended and told the operator; the counter stays on the failed stage.
             m_timer->stop();

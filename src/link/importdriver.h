@@ -26,6 +26,8 @@ public:
     // The line counts as busy while its last chunk came this recently: at 19200 baud a chunk of 2048
     // bytes takes longer than a tick to fill, so a busy line may hand on nothing for a whole tick.
     static constexpr qint64 kBusyLineMs = 2000;
+    // How long a stage tries again, at each tick, while another connection holds the database locked.
+    static constexpr qint64 kLockPatienceMs = 60000;
 
     // Without a timer the driver ticks on the event loop.
     explicit ImportDriver(StagedImport &import, std::unique_ptr<StageTimer> timer = nullptr,
@@ -36,6 +38,9 @@ public:
     // Runs every stage the import under way has still to run, now: the window closes or the process is
     // asked to end.
     void finishNow();
+
+    // Tests shorten the wait for a lock.
+    void setLockPatience(qint64 ms) { m_lockPatienceMs = ms; }
 
     StagedImport &import() { return m_import; }
     int stageCounter() const { return m_stage; }
@@ -48,6 +53,7 @@ signals:
 private:
     void runRemainingStages();
     bool stageZeroWaits();
+    bool stageMeetsLock();
 
     StagedImport &m_import;
     std::unique_ptr<StageTimer> m_timer; // Timer1: the staging timer
@@ -55,6 +61,8 @@ private:
     bool m_chunkSinceTick = false;
     int m_ticksWaited = 0;
     qint64 m_lastChunkAt = -1;
+    qint64 m_lockPatienceMs = kLockPatienceMs;
+    qint64 m_lockedSince = -1; // when the stage first met the database locked
 };
 
 } // namespace cbc

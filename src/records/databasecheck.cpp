@@ -92,9 +92,21 @@ void checkDatabase(const QString &file, CheckReport &report)
 
 void checkCaptures(const QString &capturesDir, CheckReport &report)
 {
-    const QStringList left = QDir(capturesDir).entryList(QDir::Files, QDir::Name);
+    // pending-<id>.bin: an import that was under way when the process died; the next start of the
+    // window, replay or receive puts it right.
+    const QStringList pending = QDir(capturesDir).entryList({u"pending-*.bin"_s}, QDir::Files, QDir::Name);
+    QStringList left = QDir(capturesDir).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : pending)
+        left.removeAll(name);
+    if (!pending.isEmpty()) {
+        report.lines << u"未完成的导入：captures 中有 %1 个文件是程序在导入中意外结束时留下的（下次启动窗口、replay 或 receive 时自动处理）：%2"_s
+                            .arg(pending.size())
+                            .arg(pending.mid(0, kListedIds).join(u", "_s));
+        report.allWell = false;
+    }
     if (left.isEmpty()) {
-        report.lines << u"原始数据：captures 中没有未导入的数据，正常"_s;
+        if (pending.isEmpty())
+            report.lines << u"原始数据：captures 中没有未导入的数据，正常"_s;
         return;
     }
     report.lines << u"原始数据：captures 中有 %1 个未导入的文件（可用 cbcdesk replay 导入）：%2"_s.arg(left.size()).arg(

@@ -1,7 +1,9 @@
 #include "records/sqlexec.h"
 
 #include "common/error.h"
+#include "common/databasebusy.h"
 #include "records/connection.h"
+#include "records/lockwait.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -10,6 +12,50 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
+namespace {
+
+// SQLite's SQLITE_BUSY and SQLITE_LOCKED (with their extended codes); PostgreSQL's lock_not_available
+// and deadlock_detected.
+bool isLockConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    bool isNumber = false;
+    const int sqliteCode = code.toInt(&isNumber);
+    if (isNumber)
+        return (sqliteCode & 0xff) == 5 || (sqliteCode & 0xff) == 6;
+    return code == u"55P03"_s || code == u"40P01"_s;
+}
+
+bool isSqlite(const QSqlDatabase &db)
+{
+    return db.driverName() == u"QSQLITE"_s;
+}
+
+} // namespace
+
+void throwSqlError(const QSqlError &error)
+{
+    if (isLockConflict(error))
+        throw DatabaseBusy(error.text());
+    throw Error(error.text());
+}
+
+ShortLockWait::ShortLockWait(QSqlDatabase db, int ms)
+    : m_db(std::move(db))
+{
+    QSqlQuery query(m_db);
+    m_set = query.exec(isSqlite(m_db) ? u"PRAGMA busy_timeout = %1"_s.arg(ms) : u"SET lock_timeout = %1"_s.arg(ms));
+}
+
+ShortLockWait::~ShortLockWait()
+{
+    if (!m_set)
+        return;
+    // Back to the connection's usual wait: five seconds on SQLite, none on a server.
+    QSqlQuery query(m_db);
+    query.exec(isSqlite(m_db) ? u"PRAGMA busy_timeout = 5000"_s : u"SET lock_timeout = 0"_s);
+}
+
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings)
 {
     reopenIfLost(db);
@@ -17,15 +63,15 @@ QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &
     // PostgreSQL cannot prepare schema statements; those come without bindings.
     if (bindings.empty()) {
         if (!query.exec(statement))
-            throw Error(query.lastError().text());
+            throwSqlError(query.lastError());
         return query;
     }
     if (!query.prepare(statement))
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     for (const auto &[name, value] : bindings)
         query.bindValue(name, value);
     if (!query.exec())
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     return query;
 }
 
@@ -80,7 +126,7 @@ Transaction::Transaction(QSqlDatabase db)
         }
         if (!m_db.transaction()) {
             openTransactions().remove(m_db.connectionName());
-            throw Error(m_db.lastError().text());
+            throwSqlError(m_db.lastError());
         }
         markTransactionOpen(m_db, true);
         m_outermost = true;
@@ -113,7 +159,7 @@ void Transaction::commit()
         if (openTransactions().value(m_db.connectionName()).failed)
             throw Error(u"事务中有一步未完成，全部撤销"_s);
         if (!m_db.commit())
-            throw Error(m_db.lastError().text());
+            throwSqlError(m_db.lastError());
     }
     m_done = true;
 }

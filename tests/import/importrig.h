@@ -203,6 +203,13 @@ struct ImportRig
     }
     qsizetype captureFiles() const { return QDir(capturesDir).entryList(QDir::Files).size(); }
 
+    // The pending file of a result set, empty when there is none.
+    QString pendingFile(qint64 resultSetId) const
+    {
+        const QStringList found = QDir(capturesDir).entryList({QStringLiteral("pending-*-%1.bin").arg(resultSetId)}, QDir::Files);
+        return found.isEmpty() ? QString() : capturesDir + QStringLiteral("/") + found.first();
+    }
+
     // Ended and clean: no import running, timer stopped, log and buffers empty.
     bool idleAndEmpty() const
     {
@@ -210,4 +217,25 @@ struct ImportRig
         return !driver.isTimerActive() && !import.isImporting() && b.receptionLog.isEmpty() && b.rbcText.isEmpty()
                && b.pltPart.isEmpty() && b.wbcPart.isEmpty() && b.wbcValues.isEmpty() && b.pltValues.isEmpty();
     }
+};
+
+// Another run of the program over the rig's database and captures folder, with a clock of its own.
+// Destroying it ends the run as a crash would: nothing of its import is put right.
+struct OtherRun
+{
+    cbc::VirtualStageTimer *timer = new cbc::VirtualStageTimer;
+    std::unique_ptr<cbc::ImportStation> station;
+
+    explicit OtherRun(ImportRig &rig)
+        : station(std::make_unique<cbc::ImportStation>(*rig.t.store, rig.capturesDir, [&rig] { return rig.recordNo; },
+                                                       std::unique_ptr<cbc::StageTimer>(timer)))
+    {
+        station->prepare();
+    }
+    cbc::StagedImport &import() { return station->import(); }
+    void deliver(const QByteArray &bytes)
+    {
+        station->driver().receiveChunk(bytes);
+    }
+    void advance(qint64 ms) { timer->advanceTo(timer->now() + ms); }
 };

@@ -190,6 +190,47 @@ private slots:
         QVERIFY(rig.idleAndEmpty());
     }
 
+    // A capture that cannot be written stays in memory, and is saved by the next import once the folder
+    // can be written again, or by the last try before the program ends; the operator is told each time.
+    void unsavedCaptureIsSavedLater_data()
+    {
+        QTest::addColumn<bool>("byNextImport");
+        QTest::newRow("at the next import") << true;
+        QTest::newRow("before the program ends") << false;
+    }
+    void unsavedCaptureIsSavedLater()
+    {
+        QFETCH(bool, byNextImport);
+        ImportRig rig;
+        QStringList savedLater;
+        QObject::connect(&rig.import, &cbc::StagedImport::heldCaptureSaved, [&](const QString &m) { savedLater << m; });
+        QFile blocker(rig.capturesDir);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray lost = Fixture::get().wbcPiece;
+        rig.deliver(lost);
+        rig.advance(2000);
+        QCOMPARE(rig.failures.size(), 1);
+        QVERIFY2(rig.failures[0].contains(u"数据暂存在内存中"_s), qPrintable(rig.failures[0]));
+        QVERIFY(!rig.failures[0].contains(u"已保存到"_s));
+        QVERIFY(!rig.import.heldCapturesText().isEmpty());
+        QVERIFY(!rig.import.saveHeldCaptures()); // still blocked
+
+        QVERIFY(blocker.remove());
+        if (byNextImport) {
+            rig.deliver(Fixture::get().bytes);
+            rig.advance(7000);
+            QCOMPARE(rig.stored.size(), 1);
+        } else {
+            QVERIFY(rig.import.saveHeldCaptures());
+            rig.import.publish();
+        }
+        QCOMPARE(savedLater.size(), 1);
+        QCOMPARE(rig.captures.size(), 1);
+        QCOMPARE(rig.captureBytes(0), lost);
+        QVERIFY(rig.import.heldCapturesText().isEmpty());
+    }
+
     // Stage 0 empties every buffer first: an end text that is missing leaves an empty text, never the
     // text of an earlier transmission.
     void stageZeroStartsFromEmptyBuffers()

@@ -36,6 +36,31 @@ private slots:
         QVERIFY(boxes.texts()[0].contains(QDir::toNativeSeparators(w.t.dir.path() + u"/captures/"_s)));
     }
 
+    // Closing the window while an import runs stores its result set first, whichever stage it stood at;
+    // nothing is left in the captures folder.
+    void closingStoresTheImportUnderWay_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("before stage 0") << 0;
+        QTest::newRow("after stage 0") << 1;
+        QTest::newRow("after stage 3") << 4;
+    }
+    void closingStoresTheImportUnderWay()
+    {
+        QFETCH(int, ticks);
+        WindowRig w;
+        MessageBoxCatcher boxes;
+        w.receive(Fixture::get().bytes, ticks);
+        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 0);
+        w.window.close(); // the day's backup may hold the window a moment longer
+        QCOMPARE(w.count(u"SELECT count(*) FROM shuju WHERE id2 = '0012345'"_s), 1);
+        QCOMPARE(w.count(u"SELECT count(*) FROM bl_suju"_s), 20);
+        QVERIFY(!w.window.station().driver().isTimerActive());
+        QCOMPARE(QDir(w.t.dir.path() + u"/captures"_s).entryList(QDir::Files).size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isVisible(), 20000);
+        QVERIFY2(boxes.texts().filter(u"样本未导入"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
     // A stored result set shows in the lists of its case record, unless the operator is editing there.
     void storedResultSetShowsInTheLists_data()
     {

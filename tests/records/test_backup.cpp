@@ -326,6 +326,16 @@ private slots:
         report = cbc::checkDataFolder(lab.folder);
         QVERIFY2(report.lines.join(u'\n').contains(u"20261213-050000-000.bin"_s), qPrintable(report.lines.join(u'\n')));
 
+        // A pending file (an import cut short by a crash) is named apart from the ordinary captures.
+        QFile pending(lab.folder.capturesDir() + u"/pending-2.bin"_s);
+        QVERIFY(pending.open(QIODevice::WriteOnly));
+        pending.close();
+        report = cbc::checkDataFolder(lab.folder);
+        const QStringList pendingLines = report.lines.filter(u"pending-2.bin"_s);
+        QCOMPARE(pendingLines.size(), 1);
+        QVERIFY2(pendingLines[0].contains(u"未完成的导入"_s), qPrintable(pendingLines[0]));
+        QVERIFY(!report.lines.filter(u"20261213-050000-000.bin"_s).first().contains(u"pending"_s));
+
         {
             cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
             for (int k = 0; k < 50; ++k)

@@ -60,6 +60,18 @@ struct SerialPair
     }
 };
 
+// Starts cbcdesk receive on the workstation's end of the line, what it prints going to `printed`;
+// returns once it has opened the port (or ended).
+void startReceive(QProcess &receive, const DataFolder &data, const SerialPair &line, const QFile &printed,
+                  const QStringList &more = {})
+{
+    receive.setStandardOutputFile(printed.fileName());
+    receive.start(kCbcdesk, QStringList{u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd,
+                                        u"--record"_s, data.recordNo} + more);
+    if (receive.waitForStarted())
+        (void)QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000);
+}
+
 } // namespace
 
 class TestReceive : public QObject
@@ -69,6 +81,7 @@ class TestReceive : public QObject
 private slots:
     void storesWhatTheAnalyzerSends();
     void countsWhatWasNotStored();
+    void stopSignalStoresTheImportUnderWay();
     void refusals_data();
     void refusals();
 };
@@ -144,11 +157,7 @@ void TestReceive::countsWhatWasNotStored()
     QVERIFY(line.ready);
     QFile printed(data.dir.filePath(u"receive.txt"_s));
     QProcess receive;
-    receive.setStandardOutputFile(printed.fileName());
-    receive.start(kCbcdesk, {u"receive"_s, u"--data-dir"_s, data.root, u"--port"_s, line.workstationEnd, u"--record"_s,
-                             data.recordNo, u"--count"_s, u"2"_s});
-    QVERIFY(receive.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return printed.size() > 0 || receive.state() != QProcess::Running; }, 10000));
+    startReceive(receive, data, line, printed, {u"--count"_s, u"2"_s});
     QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
 
     QProcess sim;
@@ -163,6 +172,34 @@ void TestReceive::countsWhatWasNotStored()
     QVERIFY2(out.contains(u"已导入 1 个样本，未导入 1 个样本"_s), qPrintable(out));
     QVERIFY(out.contains(u"样本未导入"_s));
     QCOMPARE(QDir(data.root + u"/captures"_s).entryList(QDir::Files).size(), 1);
+}
+
+// SIGTERM while an import is under way: its remaining stages run at once, the result set is stored,
+// then the command ends.
+void TestReceive::stopSignalStoresTheImportUnderWay()
+{
+    DataFolder data;
+    SerialPair line(data.dir);
+    QVERIFY(line.ready);
+    QFile printed(data.dir.filePath(u"receive.txt"_s));
+    QProcess receive;
+    startReceive(receive, data, line, printed);
+    QVERIFY2(receive.state() == QProcess::Running, receive.readAllStandardError().constData());
+
+    QProcess sim;
+    sim.start(kSim, {u"--port"_s, line.analyzerEnd, u"--count"_s, u"1"_s, u"--interval"_s, u"1"_s, u"--seed"_s, u"4"_s});
+    QVERIFY(sim.waitForFinished(20000));
+    QTest::qWait(300); // the last chunk reaches the command; its stages would take seconds yet
+    receive.terminate();
+    QVERIFY(receive.waitForFinished(5000));
+    QCOMPARE(receive.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(receive.exitCode(), 0);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QString out = QString::fromUtf8(printed.readAll());
+    QVERIFY2(out.contains(u"已导入 1 个样本，未导入 0 个样本"_s), qPrintable(out));
+    cbc::DataStore store(cbc::ConnectionSpec::sqlite(data.root + u"/shuju/main.db"_s));
+    QCOMPARE(testsupport::count(store, u"SELECT count(*) FROM bl_suju"_s), 20);
+    QVERIFY(QDir(data.root + u"/captures"_s).isEmpty(QDir::Files));
 }
 
 void TestReceive::refusals_data()

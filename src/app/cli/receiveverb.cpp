@@ -1,5 +1,6 @@
 #include "analyzer/stagedimport.h"
 #include "app/station/importstation.h"
+#include "app/station/stopsignals.h"
 #include "app/cli/verb.h"
 #include "app/cli/verbsupport.h"
 #include "common/error.h"
@@ -9,43 +10,12 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-// SIGINT and SIGTERM ask the command to stop; the previous handlers come back at the end.
-class StopSignals
-{
-public:
-    StopSignals()
-    {
-        stopRequested = 0;
-        m_int = std::signal(SIGINT, requestStop);
-        m_term = std::signal(SIGTERM, requestStop);
-    }
-    ~StopSignals()
-    {
-        std::signal(SIGINT, m_int);
-        std::signal(SIGTERM, m_term);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    void (*m_int)(int);
-    void (*m_term)(int);
-};
 
 void addReceiveOptions(QCommandLineParser &parser)
 {
@@ -69,9 +39,11 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
     const QString recordNo = requireCaseRecord(store, parser);
     ImportStation station(store, folder.capturesDir(), [recordNo] { return recordNo; });
     StagedImport &import = station.import();
+    recoverInterruptedImports(import, out);
     SerialControl &control = station.serialControl();
 
-    const StopSignals stopSignals;
+    // SIGINT and SIGTERM end the command at once: an import under way runs its remaining stages now.
+    StopSignals stopSignals;
     try {
         station.startOnPort(port);
     } catch (const Error &refusal) {
@@ -114,16 +86,21 @@ int runReceive(const QCommandLineParser &parser, QTextStream &out)
 
     // An import in progress runs to its end before the command returns.
     QEventLoop loop;
+    QObject::connect(&stopSignals, &StopSignals::received, [&] {
+        if (!stopping)
+            stop();
+        station.driver().finishNow();
+    });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stopRequested && !stopping)
-            stop();
         if (stopping && !station.driver().isTimerActive())
             loop.quit();
     });
     watch.start(100);
     loop.exec();
     station.stop();
+    if (!saveHeldCapturesAtExit(import))
+        status = 1;
     out << u"已导入 %1 个样本，未导入 %2 个样本\n"_s.arg(stored).arg(notStored);
     return notStored > 0 ? 1 : status;
 }

@@ -70,6 +70,7 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     ImportStation station(store, folder.capturesDir(), [recordNo] { return recordNo; });
     station.prepare(); // as Start does
     StagedImport &import = station.import();
+    recoverInterruptedImports(import, out);
 
     printImportOutcomes(import, out);
 
@@ -78,12 +79,13 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     for (const auto &file : opened)
         feedFile(replay, *file);
 
+    const bool capturesSaved = saveHeldCapturesAtExit(import);
     if (replay.transmissions() == 0)
         out << u"没有收到完整的传输\n"_s;
     out << u"传输 %1 个，已导入 %2 个，未导入 %3 个\n"_s.arg(replay.transmissions())
                .arg(replay.storedResultSets())
                .arg(std::max(replay.failedImports(), replay.transmissions() - replay.storedResultSets()));
-    return replay.allImported() ? 0 : 1;
+    return replay.allImported() && capturesSaved ? 0 : 1;
 }
 
 } // namespace

@@ -75,6 +75,24 @@ void printImportOutcomes(StagedImport &import, QTextStream &out)
     QObject::connect(&import, &StagedImport::importFailed, [&out](const QString &message) { out << message << u'\n' << Qt::flush; });
     QObject::connect(&import, &StagedImport::earlierTransmissionSaved,
                      [&out](const QString &message) { out << message << u'\n' << Qt::flush; });
+    QObject::connect(&import, &StagedImport::heldCaptureSaved,
+                     [&out](const QString &message) { out << message << u'\n' << Qt::flush; });
+}
+
+void recoverInterruptedImports(StagedImport &import, QTextStream &out)
+{
+    for (const QString &message : import.recoverInterruptedImports())
+        out << message << u'\n';
+    out.flush();
+}
+
+bool saveHeldCapturesAtExit(StagedImport &import)
+{
+    const bool saved = import.saveHeldCaptures();
+    import.publish();
+    if (!saved)
+        QTextStream(stderr) << import.heldCapturesText() << u"\n程序结束后这些数据将丢失"_s << Qt::endl;
+    return saved;
 }
 
 } // namespace cbc

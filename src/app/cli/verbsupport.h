@@ -25,4 +25,12 @@ QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser);
 // each capture saved and each message for the operator.
 void printImportOutcomes(StagedImport &import, QTextStream &out);
 
+// At the start of a command that imports: what a process that died left of an import is put right,
+// one line per sample.
+void recoverInterruptedImports(StagedImport &import, QTextStream &out);
+
+// Before the command ends: tries once more to save the captures that could not be written. When some
+// still cannot be, says so on standard error and returns false.
+bool saveHeldCapturesAtExit(StagedImport &import);
+
 } // namespace cbc

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/schema.h"
+#include "records/lockwait.h"
 #include "records/sqlexec.h"
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,10 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
+
+// How long a statement of the import waits for another connection's lock: the import tries again at a
+// later tick, so the window never freezes for long.
+constexpr int kLockWaitMs = 200;
 
 QString q(const QString &identifier)
 {
@@ -56,9 +61,43 @@ qint64 SqlResultStore::insertResultSet(const QString &recordNo, const QString &r
         .toLongLong();
 }
 
+qint64 SqlResultStore::insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt,
+                                             const QString &wbc, const std::function<void(qint64)> &beforeCommit)
+{
+    const ShortLockWait wait(m_dataStore.database(), kLockWaitMs);
+    Transaction transaction(m_dataStore.database());
+    const qint64 id = insertResultSet(recordNo, rbc, plt, wbc);
+    beforeCommit(id);
+    transaction.commit();
+    return id;
+}
+
+ResultStore::Leftover SqlResultStore::removeIfUnfinished(qint64 resultSetId, const RowTest &isOurs)
+{
+    QSqlDatabase db = m_dataStore.database();
+    Transaction transaction(db);
+    QSqlQuery row = execSql(db, u"SELECT %1, %2, %3 FROM %4 WHERE %5 = :id"_s.arg(q(u"RBC"_s), q(u"PLT"_s), q(u"WBC"_s),
+                                                                                  q(u"shuju"_s), q(u"id"_s)),
+                            {{u":id"_s, resultSetId}});
+    const bool ours = row.next() && isOurs(row.value(0).toString(), row.value(1).toString(), row.value(2).toString());
+    row.finish();
+    if (!ours)
+        return Leftover::Missing;
+    QSqlQuery items = execSql(db, u"SELECT count(*) FROM %1 WHERE %2 = :hao"_s.arg(q(u"bl_suju"_s), q(u"hao"_s)),
+                              {{u":hao"_s, QString::number(resultSetId)}});
+    const bool hasItems = items.next() && items.value(0).toLongLong() > 0;
+    items.finish();
+    if (hasItems)
+        return Leftover::Stored;
+    execSql(db, u"DELETE FROM %1 WHERE %2 = :id"_s.arg(q(u"shuju"_s), q(u"id"_s)), {{u":id"_s, resultSetId}});
+    transaction.commit();
+    return Leftover::Removed;
+}
+
 void SqlResultStore::removeResultSet(qint64 resultSetId)
 {
     QSqlDatabase db = m_dataStore.database();
+    const ShortLockWait wait(db, kLockWaitMs);
     Transaction transaction(db);
     execSql(db, u"DELETE FROM %1 WHERE %2 = :hao"_s.arg(q(u"bl_suju"_s), q(u"hao"_s)),
             {{u":hao"_s, QString::number(resultSetId)}});
@@ -70,6 +109,7 @@ void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sample
                                        const QList<ResultItem> &items)
 {
     QSqlDatabase db = m_dataStore.database();
+    const ShortLockWait wait(db, kLockWaitMs);
     Transaction transaction(db);
     const QSqlQuery update =
         execSql(db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2 WHERE %4 = :id"_s.arg(q(u"shuju"_s), q(u"riqi"_s),

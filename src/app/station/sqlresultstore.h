@@ -16,6 +16,9 @@ public:
     QList<BoundRow> boundRows() override;
     qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                               const QString &wbc) override;
+    qint64 insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc,
+                                 const std::function<void(qint64)> &beforeCommit) override;
+    Leftover removeIfUnfinished(qint64 resultSetId, const RowTest &isOurs) override;
     void removeResultSet(qint64 resultSetId) override;
     void completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                            const QList<ResultItem> &items) override;

@@ -113,8 +113,36 @@ void MainWindow::startDailyBackup()
     guarded(this, [this] { m_dailyBackup->startIfDue(); });
 }
 
+// Closing ends no import half-way: its remaining stages run now and the result set is stored. Received
+// data that could not be saved yet is tried once more; the operator may free space and retry, or stay.
+bool MainWindow::settleImportBeforeClose()
+{
+    if (!m_station)
+        return true;
+    m_station->driver().finishNow();
+    StagedImport &import = m_station->import();
+    for (;;) {
+        const bool saved = import.saveHeldCaptures();
+        import.publish();
+        if (saved)
+            return true;
+        const auto answer = QMessageBox::warning(
+            this, windowTitle(),
+            u"%1\n释放磁盘空间后点“重试”；点“放弃”则退出，这些数据将丢失；点“取消”不退出。"_s.arg(import.heldCapturesText()),
+            QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Retry);
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!settleImportBeforeClose()) {
+        event->ignore();
+        return;
+    }
     // At exit the day's backup is made when none was; a backup in progress is finished first.
     if (m_dailyBackup && !m_closeAfterBackup) {
         bool started = false;
@@ -145,8 +173,16 @@ void MainWindow::createImportStation()
     const StagedImport &import = m_station->import();
     connect(&import, &StagedImport::importFailed, this, [this](const QString &text) { showMessage(this, text); });
     connect(&import, &StagedImport::earlierTransmissionSaved, this, [this](const QString &text) { showMessage(this, text); });
+    connect(&import, &StagedImport::heldCaptureSaved, this, [this](const QString &text) { showMessage(this, text); });
     connect(&import, &StagedImport::resultSetStored, this,
             [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
+
+    // A pending file left behind means the last run died during an import: the operator learns where the
+    // sample is once the window is up.
+    QStringList recovered;
+    guarded(this, [&] { recovered = m_station->import().recoverInterruptedImports(); });
+    if (!recovered.isEmpty())
+        QTimer::singleShot(0, this, [this, text = recovered.join(u"\n\n"_s)] { showMessage(this, text); });
 
     const SerialControl &control = m_station->serialControl();
     connect(&control, &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);

@@ -80,6 +80,7 @@ private:
     void showResultSet(const ResultSet &resultSet);
     QString currentCaseRecordNo() const;
     void createDailyBackup();
+    bool settleImportBeforeClose();
     void startDailyBackup();
 
     DataFolder m_folder;

@@ -1,0 +1,149 @@
+#include "common/durablefile.h"
+
+#include "common/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace cbc {
+
+namespace {
+
+Error fileError(const QString &path, const QString &reason)
+{
+    return Error(u"%1：%2"_s.arg(QDir::toNativeSeparators(path), reason));
+}
+
+#ifdef Q_OS_UNIX
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes the descriptor on every path out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    // Closing reports the last write error on some file systems (NFS, CIFS).
+    int close() { return ::close(std::exchange(m_fd, -1)); }
+
+private:
+    int m_fd;
+};
+
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        throw fileError(QString::fromLocal8Bit(folder), systemReason(errno));
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Descriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0)
+        throw fileError(path, systemReason(errno));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw fileError(path, systemReason(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+    if (::fsync(file.get()) != 0)
+        throw fileError(path, systemReason(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        throw fileError(path, systemReason(errno));
+    if (info.st_size != bytes.size())
+        throw fileError(path, u"文件只写入了 %1 字节，应为 %2 字节"_s.arg(qint64(info.st_size)).arg(bytes.size()));
+    if (file.close() != 0)
+        throw fileError(path, systemReason(errno));
+}
+
+#endif
+
+} // namespace
+
+void writeFileDurably(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo target(path);
+    const QString temporary = target.absoluteDir().filePath(u"."_s + target.fileName() + u".part"_s);
+    try {
+        writeAll(temporary, bytes);
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+            throw fileError(path, systemReason(errno));
+    } catch (const Error &) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw;
+    }
+    syncFolderOf(path);
+#else
+    // QSaveFile writes under a temporary name, flushes to the disk and renames at commit.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw fileError(path, file.errorString());
+    if (QFileInfo(path).size() != bytes.size())
+        throw fileError(path, u"文件大小与数据不符"_s);
+#endif
+}
+
+void renameDurably(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw fileError(from, systemReason(errno));
+    syncFolderOf(to);
+#else
+    QFile::remove(to);
+    QFile file(from);
+    if (!file.rename(to))
+        throw fileError(from, file.errorString());
+#endif
+}
+
+void removeDurably(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw fileError(path, systemReason(errno));
+    }
+    syncFolderOf(path);
+#else
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw fileError(path, file.errorString());
+#endif
+}
+
+} // namespace cbc

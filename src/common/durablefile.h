@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace cbc {
+
+// Files that must survive a crash or a power cut: a file counts as written only when all its bytes
+// are on the disk, and a name only when the folder that holds it is on the disk too. Each throws
+// cbc::Error with the path and the system's reason, and then leaves nothing under the final name.
+
+// Writes under a temporary name in the same folder, flushes, syncs, checks the size on disk, renames
+// to `path` (replacing a file there) and syncs the folder.
+void writeFileDurably(const QString &path, const QByteArray &bytes);
+// Renames within one folder and syncs the folder.
+void renameDurably(const QString &from, const QString &to);
+// Removes a file and syncs its folder; a file that is not there is no error.
+void removeDurably(const QString &path);
+
+} // namespace cbc

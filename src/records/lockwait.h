@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace cbc {
+
+// The error to throw for a failed statement: cbc::DatabaseBusy when another connection's lock stood in
+// the way, cbc::Error otherwise; both with the database's text.
+[[noreturn]] void throwSqlError(const QSqlError &error);
+
+// While it lives, a statement that meets another connection's lock waits at most `ms` for it before it
+// fails with cbc::DatabaseBusy, instead of the connection's usual wait: the import tries again at a
+// later tick rather than freeze the window.
+class ShortLockWait
+{
+public:
+    ShortLockWait(QSqlDatabase db, int ms);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_set = false;
+};
+
+} // namespace cbc
