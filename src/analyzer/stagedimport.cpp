@@ -487,10 +487,7 @@ bool StagedImport::saveHeldCaptures()
         return true;
     const CaptureWriter::HeldOutcome outcome = m_captures.saveHeld();
     for (const QString &path : outcome.saved) {
-        later([this, path] {
-            emit captureSaved(path);
-            emit heldCaptureSaved(u"此前无法保存的接收数据已保存到：%1"_s.arg(QDir::toNativeSeparators(path)));
-        });
+        later([this, path] { emit heldCaptureSaved(u"此前无法保存的接收数据已保存到：%1"_s.arg(QDir::toNativeSeparators(path))); });
     }
     m_heldFailure = outcome.failure;
     return m_captures.heldCount() == 0;

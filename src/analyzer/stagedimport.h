@@ -122,7 +122,8 @@ signals:
     // Text in front of the imported transmission held another one (incomplete, or superseded by a
     // newer one before stage 0 ran); it was saved as a capture. For the operator.
     void earlierTransmissionSaved(const QString &message);
-    // A capture that could not be written before has been saved now. For the operator.
+    // A capture that could not be written before has been saved now; the message names it. For the
+    // operator.
     void heldCaptureSaved(const QString &message);
 
 private:

@@ -63,29 +63,30 @@ void syncFolderOf(const QString &path)
         throw fileError(QString::fromLocal8Bit(folder), systemReason(errno));
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
+// Writes `path`; errors name `shownPath`, the name the file is meant to have.
+void writeAll(const QString &path, const QString &shownPath, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     Descriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.get() < 0)
-        throw fileError(path, systemReason(errno));
+        throw fileError(shownPath, systemReason(errno));
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw fileError(path, systemReason(n < 0 ? errno : ENOSPC));
+            throw fileError(shownPath, systemReason(n < 0 ? errno : ENOSPC));
         done += n;
     }
     if (::fsync(file.get()) != 0)
-        throw fileError(path, systemReason(errno));
+        throw fileError(shownPath, systemReason(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        throw fileError(path, systemReason(errno));
+        throw fileError(shownPath, systemReason(errno));
     if (info.st_size != bytes.size())
-        throw fileError(path, u"文件只写入了 %1 字节，应为 %2 字节"_s.arg(qint64(info.st_size)).arg(bytes.size()));
+        throw fileError(shownPath, u"文件只写入了 %1 字节，应为 %2 字节"_s.arg(qint64(info.st_size)).arg(bytes.size()));
     if (file.close() != 0)
-        throw fileError(path, systemReason(errno));
+        throw fileError(shownPath, systemReason(errno));
 }
 
 #endif
@@ -98,7 +99,7 @@ void writeFileDurably(const QString &path, const QByteArray &bytes)
     const QFileInfo target(path);
     const QString temporary = target.absoluteDir().filePath(u"."_s + target.fileName() + u".part"_s);
     try {
-        writeAll(temporary, bytes);
+        writeAll(temporary, path, bytes);
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
             throw fileError(path, systemReason(errno));
     } catch (const Error &) {

@@ -98,6 +98,8 @@ void checkCaptures(const QString &capturesDir, CheckReport &report)
     QStringList left = QDir(capturesDir).entryList(QDir::Files, QDir::Name);
     for (const QString &name : pending)
         left.removeAll(name);
+    // A running import's lock file and a capture being written are no leftovers (hidden only on Unix).
+    left.removeIf([](const QString &name) { return name.startsWith(u'.'); });
     if (!pending.isEmpty()) {
         report.lines << u"未完成的导入：captures 中有 %1 个文件是程序在导入中意外结束时留下的（下次启动窗口、replay 或 receive 时自动处理）：%2"_s
                             .arg(pending.size())

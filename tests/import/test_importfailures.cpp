@@ -226,8 +226,12 @@ private slots:
             rig.import.publish();
         }
         QCOMPARE(savedLater.size(), 1);
-        QCOMPARE(rig.captures.size(), 1);
-        QCOMPARE(rig.captureBytes(0), lost);
+        const QStringList files = QDir(rig.capturesDir).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(savedLater[0].contains(files[0]), qPrintable(savedLater[0]));
+        QFile saved(rig.capturesDir + u"/"_s + files[0]);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), lost);
         QVERIFY(rig.import.heldCapturesText().isEmpty());
     }
 

@@ -8,21 +8,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Another program holding the write lock of the database file, from now until release().
+// Another program holding the database's write lock, from now until release(): on SQLite a write
+// transaction, on a server both result tables locked against every change.
 class WriteLock
 {
 public:
     explicit WriteLock(const QString &file)
+        : m_name(cbc::openConnection(TestDatabase::spec(file), u"other program"_s, false))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        db.setDatabaseName(file);
-        if (!db.open() || !QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s))
-            qFatal("cannot take the write lock: %s", qPrintable(db.lastError().text()));
+        QSqlDatabase db = QSqlDatabase::database(m_name);
+        const QStringList statements = TestDatabase::onServer()
+                                           ? QStringList{u"BEGIN"_s, u"LOCK TABLE shuju, bl_suju IN EXCLUSIVE MODE"_s}
+                                           : QStringList{u"BEGIN IMMEDIATE"_s};
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                qFatal("cannot take the write lock: %s", qPrintable(query.lastError().text()));
+        }
     }
     ~WriteLock()
     {
         release();
-        QSqlDatabase::removeDatabase(m_name);
+        cbc::closeConnection(m_name);
     }
     void release()
     {
@@ -34,8 +41,14 @@ public:
     }
 
 private:
-    QString m_name = u"other program"_s;
+    QString m_name;
 };
+
+// The database's own words for a lock that did not go.
+QString lockText()
+{
+    return TestDatabase::onServer() ? u"lock timeout"_s : u"database is locked"_s;
+}
 
 } // namespace
 
@@ -88,7 +101,7 @@ private slots:
         rig.deliver(Fixture::get().bytes);
         rig.advance(6000);
         QCOMPARE(rig.failures.size(), 1);
-        QVERIFY2(rig.failures[0].contains(u"database is locked"_s), qPrintable(rig.failures[0]));
+        QVERIFY2(rig.failures[0].contains(lockText()) && rig.failures[0].contains(u"锁定"_s), qPrintable(rig.failures[0]));
         QCOMPARE(rig.captures.size(), 1);
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
         lock.release();

@@ -1,3 +1,4 @@
+#include "analyzer/pendingcapture.h"
 #include "analyzer/stagedimport.h"
 #include "windowrig.h"
 #include "messageboxcatcher.h"
@@ -59,6 +60,55 @@ private slots:
         QCOMPARE(QDir(w.t.dir.path() + u"/captures"_s).entryList(QDir::Files).size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isVisible(), 20000);
         QVERIFY2(boxes.texts().filter(u"样本未导入"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
+    // Received data that could not be saved is tried once more at closing; while it still cannot be,
+    // the operator may stay (the data stays in memory) and close again once space is freed.
+    void closingTriesUnsavedCapturesAgain()
+    {
+        WindowRig w;
+        const QString captures = w.t.dir.path() + u"/captures"_s;
+        QDir(captures).removeRecursively();
+        QFile blocker(captures);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            MessageBoxCatcher boxes(QMessageBox::Cancel);
+            w.receive(Fixture::get().wbcPiece, 1);
+            w.window.close();
+            QVERIFY2(!boxes.texts().filter(u"仍无法保存"_s).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+            QVERIFY(!w.window.station().import().heldCapturesText().isEmpty());
+        }
+        QVERIFY(blocker.remove());
+        MessageBoxCatcher boxes;
+        w.window.close();
+        QVERIFY(w.window.station().import().heldCapturesText().isEmpty());
+        const QStringList files = QDir(captures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(!boxes.texts().filter(files[0]).isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    }
+
+    // A pending file left by a run that died: at the start the operator is told which file holds the
+    // sample.
+    void startTellsWhereTheSampleOfADeadRunIs()
+    {
+        TempStore t;
+        const QString captures = t.dir.path() + u"/captures"_s;
+        QDir().mkpath(captures);
+        QFile pending(captures + u"/"_s + cbc::pendingcapture::fileName(u"gone"_s, 7));
+        QVERIFY(pending.open(QIODevice::WriteOnly));
+        pending.write(Fixture::get().bytes);
+        pending.close();
+
+        MessageBoxCatcher boxes;
+        cbc::MainWindow window{cbc::DataFolder(t.dir.path())};
+        window.attach(t.store.get(), nullptr, nullptr, nullptr);
+        window.startSession();
+        QTRY_COMPARE(boxes.texts().filter(u"上次程序意外结束"_s).size(), 1);
+        const QStringList files = QDir(captures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!files[0].startsWith(u"pending-"_s));
+        QVERIFY2(boxes.texts().filter(u"上次程序意外结束"_s)[0].contains(files[0]), qPrintable(boxes.texts().join(u'\n')));
     }
 
     // A stored result set shows in the lists of its case record, unless the operator is editing there.

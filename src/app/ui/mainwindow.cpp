@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -177,12 +178,9 @@ void MainWindow::createImportStation()
     connect(&import, &StagedImport::resultSetStored, this,
             [this](const ResultSet &resultSet) { guarded(this, [&] { showResultSet(resultSet); }); });
 
-    // A pending file left behind means the last run died during an import: the operator learns where the
-    // sample is once the window is up.
-    QStringList recovered;
-    guarded(this, [&] { recovered = m_station->import().recoverInterruptedImports(); });
-    if (!recovered.isEmpty())
-        QTimer::singleShot(0, this, [this, text = recovered.join(u"\n\n"_s)] { showMessage(this, text); });
+    // A pending file left behind means the last run died during an import: put right before any import,
+    // told to the operator once logged in.
+    guarded(this, [&] { m_recoveryNote = m_station->import().recoverInterruptedImports().join(u"\n\n"_s); });
 
     const SerialControl &control = m_station->serialControl();
     connect(&control, &SerialControl::startEnabledChanged, m_toolBar->startAction, &QAction::setEnabled);
@@ -318,6 +316,8 @@ void MainWindow::startSession()
     }
     guarded(this, [this] { searchCaseRecords(); });
     m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
+    if (!m_recoveryNote.isEmpty())
+        showMessage(this, std::exchange(m_recoveryNote, QString()));
     startDailyBackup();
 }
 

@@ -98,6 +98,7 @@ private:
     QTabWidget *m_pages = nullptr; // PageControl1
     SearchPage *m_searchPage = nullptr;
     std::unique_ptr<ImportStation> m_station;
+    QString m_recoveryNote; // what the start-up recovery found, shown after the login
     QLabel *m_linkState = nullptr; // the link's state in the status bar
     DailyBackup *m_dailyBackup = nullptr; // only on the embedded database: a server keeps its own copies
     BackupIndicator *m_backupIndicator = nullptr;
