@@ -83,7 +83,8 @@ int runWorkstation(int argc, char *argv[])
         const DataFolder folder = dataFolderFrom(parser);
         const ConnectionSpec spec = connectionFrom(parser, folder);
         if (needsProvisioning(folder, spec)) {
-            if (!confirmDataFolderCreation(folder.root()))
+            if (!confirmDataFolderCreation(folder.root(),
+                                           spec.kind == ConnectionSpec::Kind::Postgres ? spec.describe() : QString()))
                 return 0;
             provisionDataFolder(folder, spec);
         }

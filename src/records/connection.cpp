@@ -137,6 +137,12 @@ void markTransactionOpen(QSqlDatabase &db, bool open)
         driver->setProperty(kTransactionOpen, open);
 }
 
+bool lostOutsideTransaction(const QSqlDatabase &db)
+{
+    return db.driverName() == u"QPSQL"_s && !db.isOpen()
+           && !(db.driver() && db.driver()->property(kTransactionOpen).toBool());
+}
+
 void reopenIfLost(QSqlDatabase &db)
 {
     // The PostgreSQL driver reports a connection the server dropped as no longer open; SQLite never does.

@@ -37,5 +37,8 @@ void closeConnection(const QString &connectionName);
 void reopenIfLost(QSqlDatabase &db);
 // Transactions mark their connection, so a lost one is not silently reopened in the middle of one.
 void markTransactionOpen(QSqlDatabase &db, bool open);
+// Whether a statement that just failed found the server's connection lost while no transaction was
+// running: a read can then be run again on a reopened connection.
+bool lostOutsideTransaction(const QSqlDatabase &db);
 
 } // namespace cbc

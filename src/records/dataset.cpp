@@ -65,9 +65,8 @@ bool returnsRows(const QString &statement)
     return query.match(statement).hasMatch();
 }
 
-QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
+QSqlQuery runStatementOnce(QSqlDatabase &db, const QString &statement, const QHash<QString, QVariant> &parameters)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
     reopenIfLost(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -85,6 +84,21 @@ QSqlQuery runStatement(const QString &connection, const QString &statement, cons
     if (!query.exec())
         throw Error(query.lastError().text());
     return query;
+}
+
+QSqlQuery runStatement(const QString &connection, const QString &statement, const QHash<QString, QVariant> &parameters)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    try {
+        return runStatementOnce(db, statement, parameters);
+    } catch (const Error &) {
+        // A server restarted while the workstation stood idle leaves a dead connection that only the
+        // next statement finds, when the server may long be back. A read runs once more on a reopened
+        // connection; a write never does, as whether it reached the server is not known.
+        if (!returnsRows(statement) || !lostOutsideTransaction(db))
+            throw;
+        return runStatementOnce(db, statement, parameters);
+    }
 }
 
 } // namespace

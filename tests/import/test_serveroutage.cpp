@@ -76,6 +76,22 @@ private slots:
         QCOMPARE(w.t.store->caseRecords().rowCount(), 1);
     }
 
+    // A restart while nobody used the window: the next search finds the server back and works at
+    // once, with no message about the connection the restart cut.
+    void searchAfterARestartWhileIdleWorksAtOnce()
+    {
+        Window w;
+        MessageBoxCatcher boxes;
+        {
+            ServerOutage outage;
+            QVERIFY(outage.began());
+            QVERIFY(outage.end());
+        }
+        w.search();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(w.t.store->caseRecords().rowCount(), 1);
+    }
+
     // An import whose storing stage cannot reach the server fails like any failed import: the
     // received bytes are saved as a capture and the operator is told; the next import stores.
     void importStageMeetsTheOutage_data()

@@ -14,12 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-bool confirmDataFolderCreation(const QString &root)
+bool confirmDataFolderCreation(const QString &root, const QString &serverDatabase)
 {
-    return QMessageBox::question(nullptr, QApplication::applicationDisplayName(),
-                                 u"首次启动：本程序将在\n%1\n创建数据文件夹和数据库。\n\n是否继续？"_s.arg(
-                                     QDir::toNativeSeparators(root)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    const QString folder = QDir::toNativeSeparators(root);
+    const QString text = serverDatabase.isEmpty()
+                             ? u"首次启动：本程序将在\n%1\n创建数据文件夹和数据库。\n\n是否继续？"_s.arg(folder)
+                             : u"首次启动：本程序将在\n%1\n创建数据文件夹。\n数据库在服务器上：%2\n\n是否继续？"_s.arg(folder, serverDatabase);
+    return QMessageBox::question(nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 

@@ -7,8 +7,10 @@ class QLabel;
 
 namespace cbc {
 
-// Asks whether the data folder may be created where the program will keep its data.
-bool confirmDataFolderCreation(const QString &root);
+// Asks whether the data folder may be created where the program will keep its data. serverDatabase
+// names the database server's database when the data are kept there (nothing is created on it
+// then but a missing schema), empty for the database file of the data folder.
+bool confirmDataFolderCreation(const QString &root, const QString &serverDatabase = {});
 
 // Asks for the first user's name and password (twice). The values are read after exec() accepts.
 class FirstUserDialog : public QDialog

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QCloseEvent>
 #include <QTabBar>
@@ -78,7 +79,11 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     regions->addWidget(createPages(), 1);
     column->addLayout(regions, 1);
     setCentralWidget(central);
-    statusBar()->showMessage(u"数据库：%1"_s.arg(m_store->database().databaseName()));
+    const QSqlDatabase db = m_store->database();
+    // A server database's name alone does not say which server several workstations share.
+    statusBar()->showMessage(db.driverName() == u"QPSQL"_s
+                                 ? u"数据库：%1（服务器 %2:%3）"_s.arg(db.databaseName(), db.hostName()).arg(db.port())
+                                 : u"数据库：%1"_s.arg(db.databaseName()));
     createImportStation();
     connectRecordViews();
     createDailyBackup();
