@@ -457,8 +457,11 @@ void StagedImport::writePendingFile(qint64 resultSetId, const QByteArray &bytes)
     m_pendingPath.clear();
     if (m_captures.folder().isEmpty())
         return;
+    const QString name = m_pendingSession.fileName(resultSetId);
+    if (name.isEmpty())
+        return;
     try {
-        m_pendingPath = m_captures.write(m_pendingSession.fileName(resultSetId), bytes);
+        m_pendingPath = m_captures.write(name, bytes);
     } catch (const Error &) {
         // The import goes on: the bytes are in memory, and a failure saves them as any capture.
     }
