@@ -1,7 +1,8 @@
 # make run   installs what is missing, builds, starts the workstation on the embedded SQLite database
 # make test  installs what is missing, builds, runs every test
 # make bench builds and runs the benchmarks
-# make fuzz  builds the libFuzzer targets with clang and runs the import fuzzer for FUZZ_SECONDS
+# make fuzz  builds the libFuzzer targets with clang and runs both import fuzzers for FUZZ_SECONDS in all:
+#            the oracle fuzzer for FUZZ_ORACLE_SECONDS of them, the SQLite one for the rest
 # make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
 # make package builds the Debian package cbcdesk_<version>_<arch>.deb in $(BUILD)
 BUILD     ?= build
@@ -13,6 +14,7 @@ CMAKE_FLAGS += -DCBCDESK_WERROR=ON
 endif
 ARGS ?=
 FUZZ_SECONDS ?= 600
+FUZZ_ORACLE_SECONDS ?= $(shell echo $$(( $(FUZZ_SECONDS) / 2 )))
 
 .PHONY: deps configure build run test test-postgres bench fuzz demo package clean
 
@@ -49,11 +51,13 @@ bench: deps
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCBCDESK_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target cbc_fuzz_import
-	mkdir -p $(BUILD)-fuzz/corpus
-	$(BUILD)-fuzz/fuzz/cbc_fuzz_import -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -print_final_stats=1 \
-	  -dict=fuzz/import.dict \
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target cbc_fuzz_import cbc_fuzz_import_oracle
+	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/corpus-oracle
+	$(BUILD)-fuzz/fuzz/cbc_fuzz_import -max_total_time=$$(( $(FUZZ_SECONDS) - $(FUZZ_ORACLE_SECONDS) )) -max_len=16384 \
+	  -print_final_stats=1 -dict=fuzz/import.dict \
 	  $(BUILD)-fuzz/corpus tests/import/fuzz-seeds
+	$(BUILD)-fuzz/fuzz/cbc_fuzz_import_oracle -max_total_time=$(FUZZ_ORACLE_SECONDS) -max_len=8192 -print_final_stats=1 \
+	  $(BUILD)-fuzz/corpus-oracle
 
 demo: build
 	@scripts/demo $(BUILD)

@@ -76,9 +76,11 @@ QString PendingSession::fileName(qint64 resultSetId)
         QDir().mkpath(m_capturesDir);
         m_lock = std::make_unique<QLockFile>(lockPath(m_capturesDir, m_token));
         m_lock->setStaleLockTime(0); // alive as long as the process is, however long that is
-        // A lock that cannot be taken (a full disk) leaves the pending files to the next start's judgement.
         m_lock->tryLock(0);
     }
+    // Without the lock another start would take this run for dead and its files for leftovers.
+    if (!m_lock->isLocked())
+        return QString();
     return pendingcapture::fileName(m_token, resultSetId);
 }
 

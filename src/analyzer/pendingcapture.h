@@ -25,7 +25,8 @@ public:
     PendingSession(const PendingSession &) = delete;
     PendingSession &operator=(const PendingSession &) = delete;
 
-    // The pending file name of a result set; the first call takes the process's lock.
+    // The pending file name of a result set; the first call takes the process's lock. Empty when the
+    // lock cannot be had (a full disk): then the import goes on without a pending file.
     QString fileName(qint64 resultSetId);
 
 private:

@@ -3,6 +3,7 @@
 #include "analyzer/catalogue.h"
 #include "analyzer/flagging.h"
 #include "analyzer/pendingcapture.h"
+#include "analyzer/receivedbound.h"
 #include "analyzer/texthelpers.h"
 #include "analyzer/transmissioncut.h"
 #include "common/databasebusy.h"
@@ -117,7 +118,30 @@ int StagedImport::receive(const QByteArray &chunk)
     for (qsizetype at = text.indexOf(m_markers.wbc, qMax<qsizetype>(0, before - (m_markers.wbc.size() - 1))); at >= 0;
          at = text.indexOf(m_markers.wbc, at + m_markers.wbc.size()))
         ++completed;
+    dropStaleText();
     return completed;
+}
+
+// What no transmission needs any more is saved and forgotten: a line that sends noise all day holds
+// no more than a megabyte or two in memory. The transmission an import has cut stays untouched.
+void StagedImport::dropStaleText()
+{
+    if (m_cut)
+        return;
+    const qsizetype end = staleTextEnd(m_received.text(), m_markers);
+    if (end <= 0)
+        return;
+    const bool heldMarkers = !MarkerList(QStringView(m_received.text()).left(end), m_markers).all().isEmpty();
+    const QString note = captureNote(0, end);
+    if (heldMarkers)
+        later([this, note = u"一段较早的传输未导入"_s + note] { emit earlierTransmissionSaved(note); });
+    m_received.dropFront(end);
+    // The log keeps its lines of about what is still held.
+    QString &log = m_buffers.receptionLog;
+    if (const qsizetype excess = log.size() - 2 * m_received.size(); excess > 0) {
+        const qsizetype lineEnd = log.indexOf(u"\r\n"_s, excess);
+        log.remove(0, lineEnd < 0 ? log.size() : lineEnd + 2);
+    }
 }
 
 bool StagedImport::newestTransmissionComplete() const
@@ -433,8 +457,11 @@ void StagedImport::writePendingFile(qint64 resultSetId, const QByteArray &bytes)
     m_pendingPath.clear();
     if (m_captures.folder().isEmpty())
         return;
+    const QString name = m_pendingSession.fileName(resultSetId);
+    if (name.isEmpty())
+        return;
     try {
-        m_pendingPath = m_captures.write(m_pendingSession.fileName(resultSetId), bytes);
+        m_pendingPath = m_captures.write(name, bytes);
     } catch (const Error &) {
         // The import goes on: the bytes are in memory, and a failure saves them as any capture.
     }

@@ -136,6 +136,7 @@ private:
 
     void runStageWork(int stage);
     void clearStageBuffers();
+    void dropStaleText();
     void importEarlierTransmissions();
     void takeTransmission(const MarkerList &markers, qsizetype index);
     void checkOneSample() const;

@@ -66,11 +66,11 @@ void ImportDriver::finishNow()
 }
 
 // Stage 0 waits while the newest transmission is still arriving: its WBC result section has not ended
-// and the line delivered something since the last tick. A tick may come soon after the trigger (the
-// timer keeps its period), and a busy line hands on a chunk only every second or so.
+// and the line is busy (a chunk since the last tick, or within kBusyLineMs). A tick may come soon after
+// the trigger (the timer keeps its period), and a busy line hands on a chunk only every second or so.
 bool ImportDriver::stageZeroWaits()
 {
-    const bool arriving = m_chunkSinceTick;
+    const bool arriving = m_chunkSinceTick || (m_lastChunkAt >= 0 && m_timer->now() - m_lastChunkAt < kBusyLineMs);
     m_chunkSinceTick = false;
     if (m_stage != 0 || !arriving || m_ticksWaited >= kMaxTicksWaited || m_import.newestTransmissionComplete())
         return false;

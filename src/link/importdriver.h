@@ -23,6 +23,9 @@ public:
     static constexpr int kMaxTicksWaited = 5;
     // A silence this long ends whatever transmission was arriving.
     static constexpr qint64 kQuietMs = 5000;
+    // The line counts as busy while its last chunk came this recently: at 19200 baud a chunk of 2048
+    // bytes takes longer than a tick to fill, so a busy line may hand on nothing for a whole tick.
+    static constexpr qint64 kBusyLineMs = 2000;
     // How long a stage tries again, at each tick, while another connection holds the database locked.
     static constexpr qint64 kLockPatienceMs = 60000;
 

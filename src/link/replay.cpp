@@ -1,6 +1,7 @@
 #include "link/replay.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cbc {
 
@@ -36,18 +37,42 @@ void Replay::setChunkSizes(const QList<int> &sizes)
 
 void Replay::feed(const QByteArray &bytes)
 {
-    const qint64 start = m_timer->now();
-    qsizetype position = 0;
-    qsizetype turn = 0;
-    while (position < bytes.size()) {
-        const int size = m_chunkSizes[turn++ % m_chunkSizes.size()];
-        const qsizetype end = std::min<qsizetype>(position + size, bytes.size());
-        // The chunk arrives with its last byte.
-        m_timer->advanceTo(start + (end * 1000 + kBytesPerSecond - 1) / kBytesPerSecond);
-        m_driver.receiveChunk(bytes.mid(position, end - position));
-        position = end;
+    feedPart(bytes);
+    endBurst();
+}
+
+void Replay::feedPart(const QByteArray &bytes)
+{
+    if (m_burstStart < 0) {
+        m_burstStart = m_timer->now();
+        m_burstBytes = 0;
+        m_turn = 0;
     }
+    m_unsent += bytes;
+    qsizetype position = 0;
+    for (int size = m_chunkSizes[m_turn % m_chunkSizes.size()]; m_unsent.size() - position >= size;
+         size = m_chunkSizes[m_turn % m_chunkSizes.size()]) {
+        deliver(m_unsent.mid(position, size));
+        position += size;
+        ++m_turn;
+    }
+    m_unsent.remove(0, position);
+}
+
+void Replay::endBurst()
+{
+    if (!m_unsent.isEmpty())
+        deliver(std::exchange(m_unsent, {}));
     m_timer->advanceTo(m_timer->now() + kSilenceMs);
+    m_burstStart = -1;
+}
+
+// The chunk arrives with its last byte.
+void Replay::deliver(const QByteArray &chunk)
+{
+    m_burstBytes += chunk.size();
+    m_timer->advanceTo(m_burstStart + (m_burstBytes * 1000 + kBytesPerSecond - 1) / kBytesPerSecond);
+    m_driver.receiveChunk(chunk);
 }
 
 } // namespace cbc

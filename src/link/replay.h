@@ -28,6 +28,10 @@ public:
     void setChunkSizes(const QList<int> &sizes);
     // One burst of bytes, then 10 s of silence in which the stages run to their end.
     void feed(const QByteArray &bytes);
+    // A burst given in parts (a long file read piece by piece): each part follows the one before
+    // without a pause, cut into chunks as one whole; endBurst() sends the last chunk and the silence.
+    void feedPart(const QByteArray &bytes);
+    void endBurst();
 
     ImportDriver &driver() { return m_driver; }
     qint64 now() const { return m_timer->now(); }
@@ -40,12 +44,18 @@ public:
     bool allImported() const { return m_transmissions > 0 && m_failed == 0 && m_stored == m_transmissions; }
 
 private:
+    void deliver(const QByteArray &chunk);
+
     VirtualStageTimer *m_timer; // owned by the driver
     ImportDriver m_driver;
     QList<int> m_chunkSizes{kMaxChunk};
     int m_transmissions = 0;
     int m_stored = 0;
     int m_failed = 0;
+    qint64 m_burstStart = -1; // when the burst under way began; -1 between bursts
+    qsizetype m_burstBytes = 0;
+    qsizetype m_turn = 0;
+    QByteArray m_unsent; // the start of a chunk whose rest is in the next part
 };
 
 } // namespace cbc

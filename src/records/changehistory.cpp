@@ -147,7 +147,7 @@ void ChangeHistory::recordDeletionOfRowsWhere(const QString &table, const QStrin
                                  Schema::quote(table), Schema::quote(field), Schema::quote(keyField)),
                              {{u":value"_s, value}});
     QList<QSqlRecord> found;
-    while (rows.next())
+    while (nextRow(rows))
         found.append(rows.record());
     rows.finish();
     for (const QSqlRecord &row : std::as_const(found))
@@ -181,7 +181,7 @@ QList<HistoryEntry> ChangeHistory::read(const QString &where, const SqlBindings 
                                   + where + u" ORDER BY id"_s,
                               bindings);
     QList<HistoryEntry> entries;
-    while (query.next()) {
+    while (nextRow(query)) {
         entries.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                         query.value(3).toString(), query.value(4).toString(), kindOf(query.value(5).toString()),
                         query.value(6).toString(), query.value(7).toString()});
@@ -207,7 +207,7 @@ QStringList ChangeHistory::keysOf(const QString &table, const QString &keyField,
                                                                          Schema::quote(parentField), storedIn),
                               stored);
     QStringList keys;
-    while (query.next())
+    while (nextRow(query))
         keys << query.value(0).toString();
     SqlBindings recorded{{u":table"_s, table}, {u":field"_s, parentField}};
     const QString oldIn = placeholders(u"o"_s, parentKeys, recorded);
@@ -216,7 +216,7 @@ QStringList ChangeHistory::keysOf(const QString &table, const QString &keyField,
                     u"SELECT DISTINCT row_key FROM cbcdesk_history WHERE table_name = :table AND field = :field "
                     "AND (old_text IN (%1) OR new_text IN (%2))"_s.arg(oldIn, newIn),
                     recorded);
-    while (query.next())
+    while (nextRow(query))
         keys << query.value(0).toString();
     keys.removeDuplicates();
     return keys;

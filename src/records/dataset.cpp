@@ -491,11 +491,7 @@ void Dataset::postInsert()
                                                                             placeholders.join(u", "_s)) + returning;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     Transaction transaction(db);
-    QSqlQuery query = execSql(db, statement, bindings);
-    if (!query.next())
-        throw Error(query.lastError().text());
-    const QVariant key = query.value(0);
-    query.finish();
+    const QVariant key = execSqlReturning(db, statement, bindings);
     const QSqlRecord full = reload(key);
     if (m_history)
         m_history->recordInsert(m_table, m_keyField, full);
@@ -550,7 +546,7 @@ QSqlRecord Dataset::storedRow(const QVariant &key) const
     QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false),
                               u"SELECT * FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
                               {{u":key"_s, key}});
-    return query.next() ? query.record() : QSqlRecord();
+    return nextRow(query) ? query.record() : QSqlRecord();
 }
 
 QSqlRecord Dataset::reload(const QVariant &key) const

@@ -75,6 +75,27 @@ QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &
     return query;
 }
 
+bool nextRow(QSqlQuery &query)
+{
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw Error(query.lastError().text());
+    return false;
+}
+
+QVariant execSqlReturning(QSqlDatabase db, const QString &statement, const SqlBindings &bindings)
+{
+    QSqlQuery query = execSql(db, statement, bindings);
+    if (!nextRow(query))
+        throw Error(u"语句没有返回结果：%1"_s.arg(statement));
+    const QVariant value = query.value(0);
+    while (nextRow(query)) {
+    }
+    query.finish();
+    return value;
+}
+
 namespace {
 
 struct OpenTransaction

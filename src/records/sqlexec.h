@@ -14,6 +14,15 @@ using SqlBindings = std::vector<std::pair<QString, QVariant>>;
 // Prepares, binds and runs one statement; throws cbc::Error with the database's text on failure.
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
 
+// Runs a statement that returns one value (an INSERT ... RETURNING) to its end and returns that value.
+// Outside a transaction SQLite commits a statement only when it is stepped past its last row: a commit
+// that fails there (a full disk) would be lost with a query dropped after its first row.
+QVariant execSqlReturning(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
+
+// Moves to the next row; false after the last one. A failure while reading throws cbc::Error with the
+// database's text, so that it is never taken for the end of the rows.
+bool nextRow(QSqlQuery &query);
+
 // Rolls back unless committed: a group of writes lands whole or not at all.
 // A transaction opened while another is open on the same connection joins it: only the outermost
 // one commits, and an inner one left without commit makes the outer commit fail, so a change and

@@ -1,3 +1,4 @@
+#include "analyzer/receivedbound.h"
 #include "analyzer/transmission.h"
 
 #include <QTest>
@@ -58,6 +59,40 @@ private slots:
         QCOMPARE(markers.rbc, u"LAB-9-COUNTER_RBC"_s);
         QCOMPARE(markers.plt.size(), 17);
         QCOMPARE(markers.wbc, u"LAB-9-COUNTER_WBC"_s);
+    }
+
+    // What received text may go, with 100 characters kept: texts of noise ("."), markers (R, P, W) and
+    // counts of noise characters.
+    void staleText_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<qsizetype>("end");
+        QTest::newRow("below twice the kept text") << u"199"_s << qsizetype(0);
+        QTest::newRow("noise only") << u"250"_s << qsizetype(150);
+        QTest::newRow("a broken transmission long ago") << u"R 50 P 180"_s << qsizetype(164);
+        QTest::newRow("older transmissions go") << u"R 10 P 10 W 60 60 R 70"_s << qsizetype(178);
+        QTest::newRow("a transmission still arriving stays whole") << u"120 R 20 P 60"_s << qsizetype(120);
+        QTest::newRow("one that reached its WBC block too") << u"120 R 10 P 10 W 50"_s << qsizetype(120);
+        QTest::newRow("a marker is not cut in two") << u"120 R 90"_s << qsizetype(120);
+    }
+
+    void staleText()
+    {
+        QFETCH(QString, layout);
+        QFETCH(qsizetype, end);
+        const cbc::BlockMarkers markers(u"LAB-9-COUNTER"_s);
+        QString text;
+        for (const QString &part : layout.split(u' ')) {
+            if (part == u"R"_s)
+                text += markers.rbc;
+            else if (part == u"P"_s)
+                text += markers.plt;
+            else if (part == u"W"_s)
+                text += markers.wbc;
+            else
+                text += QString(part.toInt(), u'.');
+        }
+        QCOMPARE(cbc::staleTextEnd(text, markers, 100), end);
     }
 };
 

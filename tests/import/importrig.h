@@ -113,6 +113,27 @@ inline void refuseRbcItems(const QSqlDatabase &db)
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 }
 
+// Makes every commit fail that leaves a new row in `table`, as a full disk does: a constraint that the
+// database checks only at the commit. The error text holds "foreign key" (in either case).
+inline void failCommitsOfNewRowsIn(const QSqlDatabase &db, const QString &table)
+{
+    cbc::execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS commit_guard (id INTEGER PRIMARY KEY)"));
+    if (db.driverName() == QStringLiteral("QPSQL")) {
+        // Rows already there keep a null guard, which the constraint lets pass.
+        cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN guard INTEGER").arg(table));
+        cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN guard SET DEFAULT 1").arg(table));
+        cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ADD FOREIGN KEY (guard) REFERENCES commit_guard (id) "
+                                        "DEFERRABLE INITIALLY DEFERRED")
+                             .arg(table));
+        return;
+    }
+    // SQLite checks a foreign key only where a row is written, so rows already there do not count.
+    cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN guard INTEGER DEFAULT 1 REFERENCES commit_guard (id) "
+                                    "DEFERRABLE INITIALLY DEFERRED")
+                         .arg(table));
+    cbc::execSql(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
 // A data store with one case record, the import over it, a driver ticking on a virtual clock, and
 // everything the import reports.
 struct ImportRig

@@ -1,3 +1,4 @@
+#include "analyzer/receivedbound.h"
 #include "common/error.h"
 #include "importrig.h"
 
@@ -107,33 +108,71 @@ private slots:
     {
         QTest::addColumn<int>("stage");
         QTest::addColumn<QString>("sabotage");
+        QTest::addColumn<QString>("failingCommits"); // the table whose new rows fail the commit
         QTest::addColumn<QString>("reason");
-        QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << u"shuju"_s;
-        QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << u"已不存在"_s;
-        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << u"refused"_s;
+        QTest::newRow("stage 0: no table") << 0 << u"ALTER TABLE shuju RENAME TO shuju_gone"_s << QString() << u"shuju"_s;
+        QTest::newRow("stage 4: result set deleted meanwhile") << 4 << u"DELETE FROM shuju"_s << QString() << u"已不存在"_s;
+        QTest::newRow("stage 4: the 11th item refused") << 4 << QString() << QString() << u"refused"_s;
+        // A full disk fails the commit: the database's text, not a later "result set gone".
+        QTest::newRow("stage 0: the insert's commit fails") << 0 << QString() << u"shuju"_s << u"foreign key"_s;
+        QTest::newRow("stage 4: the items' commit fails") << 4 << QString() << u"bl_suju"_s << u"foreign key"_s;
     }
 
     void databaseErrorEndsTheImport()
     {
         QFETCH(int, stage);
         QFETCH(QString, sabotage);
+        QFETCH(QString, failingCommits);
         QFETCH(QString, reason);
         ImportRig rig;
         rig.deliver(Fixture::get().bytes);
         rig.advance(stage * 1000 + 500);
-        if (sabotage.isEmpty())
+        if (!failingCommits.isEmpty())
+            failCommitsOfNewRowsIn(rig.t.store->database(), failingCommits);
+        else if (sabotage.isEmpty())
             refuseRbcItems(rig.t.store->database());
         else
             rig.sql(sabotage);
         rig.advance(1000);
         QCOMPARE(rig.failures.size(), 1);
-        QVERIFY2(rig.failures[0].contains(reason), qPrintable(rig.failures[0]));
+        QVERIFY2(rig.failures[0].contains(reason, Qt::CaseInsensitive), qPrintable(rig.failures[0]));
+        QVERIFY2(!rig.failures[0].contains(u"无法删除"_s), qPrintable(rig.failures[0]));
         QVERIFY(rig.idleAndEmpty());
         QCOMPARE(rig.captureBytes(0), Fixture::get().bytes);
         if (stage == 4) {
             QCOMPARE(rig.resultSets(), 0);
             QCOMPARE(rig.resultItems(), 0);
         }
+        QCOMPARE(rig.stored.size(), 0);
+    }
+
+    // A line that sends nothing but noise holds no more than a couple of megabytes of it: older text is
+    // saved as captures, byte for byte, and forgotten. A transmission after the noise imports as ever.
+    void noiseIsSavedAndForgotten()
+    {
+        ImportRig rig;
+        QByteArray noise(3 * cbc::kKeptReceivedText + 1000, '\0');
+        quint32 seed = 7;
+        for (char &byte : noise) {
+            seed = seed * 1103515245u + 12345u;
+            byte = char(seed >> 24);
+        }
+        rig.deliver(noise);
+        QVERIFY(rig.import.received().size() < 2 * cbc::kKeptReceivedText + 2 * 2048);
+        QVERIFY(rig.import.buffers().receptionLog.size() < 4 * cbc::kKeptReceivedText + 4 * 2048);
+        QByteArray captured;
+        for (int i = 0; i < rig.captures.size(); ++i)
+            captured += rig.captureBytes(i);
+        QCOMPARE(rig.captures.size(), 2); // a piece of a megabyte or more each time the text reached two
+        QVERIFY(captured.size() > cbc::kKeptReceivedText);
+        QVERIFY(captured == noise.left(captured.size()));
+        QVERIFY(rig.failures.isEmpty());
+        QVERIFY(rig.earlier.isEmpty());
+
+        rig.deliver(Fixture::get().bytes);
+        rig.advance(6000);
+        QCOMPARE(rig.stored.size(), 1);
+        QCOMPARE(rig.stored[0].items.value(0).value, Fixture::values().value(0));
     }
 
     // A capture that cannot be written is said so; the import still ends.
@@ -313,6 +352,25 @@ private slots:
         QVERIFY(rig.failures.isEmpty());
         QVERIFY(rig.captures.isEmpty());
         QVERIFY(rig.idleAndEmpty());
+    }
+
+    // At 19200 baud a full chunk takes longer than a tick to arrive. A transmission whose WBC marker came
+    // just before a tick, and the rest of its long WBC block a full chunk later, is still arriving when
+    // the next tick finds no chunk since the last one: stage 0 waits for it.
+    void longWbcBlockInFullChunksIsWaitedFor()
+    {
+        ImportRig rig;
+        rig.deliverChunks({Fixture::get().bytes}); // the timer now ticks at 1000, 2000, ...
+        QByteArray second = Fixture::get().bytes;
+        second.replace("0012345", "0012346");
+        second.replace(Fixture::marker("WBC"), Fixture::marker("WBC") + QByteArray(3500, 'x'));
+        QVERIFY(second.indexOf(Fixture::marker("WBC")) + 17 < 2048 && second.size() > 2 * 2048);
+        rig.advance(2990 - (2048 * 1000 + 1919) / 1920); // its first chunk, with the marker, ends at 2990
+        rig.deliver(second, 2048); // the next full chunk ends at 4057, after the tick at 4000
+        rig.advance(10000);
+        QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join(u'\n')));
+        QCOMPARE(rig.stored.size(), 2);
+        QCOMPARE(rig.stored[1].sampleId, u"0012346"_s);
     }
 
     // The beginning of the next transmission that arrives before stage 4 has run is kept, also when

@@ -81,6 +81,19 @@ private slots:
         QCOMPARE(f.count(u"SELECT count(*) FROM bl_suju"_s), 20);
     }
 
+    // A file longer than the pieces replay reads it in: a transmission across the boundary of two
+    // pieces, at a chunk size that does not divide them, imports as from a short file.
+    void longFileInPieces()
+    {
+        Folder f;
+        const QByteArray bytes = QByteArray((1 << 20) - 700, '.') + Fixture::get().bytes + QByteArray(5000, '.');
+        const Run run = replay({u"--data-dir"_s, f.dir.path(), u"--record"_s, f.recordNo, u"--chunk"_s, u"97"_s,
+                                f.write(u"long.bin"_s, bytes)});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QCOMPARE(f.count(u"SELECT count(*) FROM shuju WHERE id2 = '0012345'"_s), 1);
+        QCOMPARE(f.count(u"SELECT count(*) FROM bl_suju"_s), 20);
+    }
+
     void severalFilesAndAFailure()
     {
         Folder f;

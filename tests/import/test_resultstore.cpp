@@ -5,7 +5,11 @@
 #include "app/station/sqlresultstore.h"
 #include "tempstore.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +24,18 @@ class TestResultStore : public QObject
         for (const cbc::CatalogueEntry &e : cbc::catalogue())
             list.append({e.code, e.name, u"1.0"_s, e.code == u"WBC"_s ? u"↓"_s : QString(), e.unit, e.range});
         return list;
+    }
+
+    // The database's text of the error that `step` ends with; fails the test when it ends without one.
+    template<typename Step>
+    static QString errorOf(Step step)
+    {
+        try {
+            step();
+        } catch (const cbc::Error &error) {
+            return error.text();
+        }
+        return QString();
     }
 
 private slots:
@@ -65,6 +81,68 @@ private slots:
         cbc::SqlResultStore store(*t.store);
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(99, u"1"_s, u"d"_s, items()));
         QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+    }
+
+    // A commit that fails (a full disk, a constraint checked only at the commit) ends each write with the
+    // database's own text and leaves nothing of it: an insert whose commit failed yields no id.
+    void failedCommitsAreReported()
+    {
+        TempStore t;
+        cbc::SqlResultStore store(*t.store);
+        const QSqlDatabase db = t.store->database();
+        const qint64 kept = store.insertResultSet(u"7"_s, u"r"_s, u"p"_s, u"w"_s);
+        cbc::execSql(db, u"CREATE TABLE holder (set_id INTEGER REFERENCES shuju (id) DEFERRABLE INITIALLY DEFERRED)"_s);
+        cbc::execSql(db, u"INSERT INTO holder (set_id) VALUES (%1)"_s.arg(kept));
+        failCommitsOfNewRowsIn(db, u"shuju"_s);
+        const QString insertError = errorOf([&] { store.insertResultSet(u"7"_s, u"r"_s, u"p"_s, u"w"_s); });
+        QVERIFY2(insertError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(insertError));
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
+
+        const QString removeError = errorOf([&] { store.removeResultSet(kept); });
+        QVERIFY2(removeError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(removeError));
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
+
+        cbc::execSql(db, u"DROP TABLE holder"_s);
+        failCommitsOfNewRowsIn(db, u"bl_suju"_s);
+        const QString completeError = errorOf([&] { store.completeResultSet(kept, u"1"_s, u"d"_s, items()); });
+        QVERIFY2(completeError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(completeError));
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju WHERE id2 IS NULL"_s), 1);
+    }
+
+    // A real full disk: the database on a small filesystem that a filler file has filled. The insert
+    // fails with the database's text; once space is freed the same store goes on storing.
+    void fullDiskIsReported()
+    {
+        if (TestDatabase::onServer())
+            QSKIP("a full disk under a file database");
+        QTemporaryDir mountPoint;
+        const QString dir = mountPoint.path();
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, dir}) != 0)
+            QSKIP("no small filesystem can be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {u"-l"_s, dir}); });
+        {
+            const cbc::ConnectionSpec spec = cbc::ConnectionSpec::sqlite(dir + u"/main.db"_s);
+            cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
+            cbc::DataStore dataStore(spec);
+            cbc::SqlResultStore store(dataStore);
+            QFile filler(dir + u"/filler"_s);
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+            const QString histogram(3000, u'x');
+            const QString error = errorOf([&] {
+                for (int i = 0; i < 64; ++i)
+                    store.insertResultSet(u"7"_s, histogram, histogram, histogram);
+            });
+            QVERIFY2(error.contains(u"full"_s), qPrintable(error));
+            const int stored = testsupport::count(dataStore, u"SELECT count(*) FROM shuju"_s);
+            filler.remove();
+            const qint64 id = store.insertResultSet(u"7"_s, histogram, histogram, histogram);
+            store.completeResultSet(id, u"1"_s, u"d"_s, items());
+            QCOMPARE(testsupport::count(dataStore, u"SELECT count(*) FROM shuju"_s), stored + 1);
+        }
     }
 
     void boundRowsComeInStoredOrder()

@@ -10,6 +10,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -33,12 +35,23 @@ int chunkOption(const QCommandLineParser &parser)
     return chunk;
 }
 
-QByteArray readFile(const QString &path)
+std::unique_ptr<QFile> openFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    return file.readAll();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file->errorString()));
+    return file;
+}
+
+// A file goes in pieces, so that a long capture (a day of line noise) never sits in memory whole.
+void feedFile(Replay &replay, QFile &file)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    for (QByteArray piece = file.read(kPiece); !piece.isEmpty(); piece = file.read(kPiece))
+        replay.feedPart(piece);
+    if (file.error() != QFileDevice::NoError)
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    replay.endBurst();
 }
 
 int runReplay(const QCommandLineParser &parser, QTextStream &out)
@@ -47,9 +60,9 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
     if (files.isEmpty())
         throw Error(u"请指定要重放的文件"_s);
     const int chunk = chunkOption(parser);
-    QList<QByteArray> contents;
+    std::vector<std::unique_ptr<QFile>> opened;
     for (const QString &file : files)
-        contents << readFile(file);
+        opened.push_back(openFile(file));
 
     const DataFolder folder = dataFolderFrom(parser);
     DataStore store(connectionFrom(parser, folder));
@@ -63,8 +76,8 @@ int runReplay(const QCommandLineParser &parser, QTextStream &out)
 
     Replay replay(import);
     replay.setChunkSizes({chunk});
-    for (const QByteArray &bytes : std::as_const(contents))
-        replay.feed(bytes);
+    for (const auto &file : opened)
+        feedFile(replay, *file);
 
     const bool capturesSaved = saveHeldCapturesAtExit(import);
     if (replay.transmissions() == 0)

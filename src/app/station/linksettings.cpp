@@ -14,7 +14,7 @@ LinkSettings readLinkSettings(DataStore &store)
     QSqlQuery query = execSql(store.database(), u"SELECT coma1, markerprefix FROM reportname ORDER BY %1"_s.arg(
                                                     Schema::quote(u"ID"_s)));
     LinkSettings settings;
-    if (query.next()) {
+    if (nextRow(query)) {
         settings.port = query.value(0).toString();
         settings.markerPrefix = query.value(1).toString();
     }

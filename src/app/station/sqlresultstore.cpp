@@ -6,8 +6,6 @@
 #include "records/lockwait.h"
 #include "records/sqlexec.h"
 
-#include <QSqlError>
-
 using namespace Qt::StringLiterals;
 
 namespace cbc {
@@ -56,13 +54,11 @@ QList<BoundRow> SqlResultStore::boundRows()
 qint64 SqlResultStore::insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                           const QString &wbc)
 {
-    QSqlQuery query = execSql(m_dataStore.database(),
-                              u"INSERT INTO %1 (%2, %3, %4, %5) VALUES (:hao, :rbc, :plt, :wbc) RETURNING %6"_s.arg(
-                                  q(u"shuju"_s), q(u"hao"_s), q(u"RBC"_s), q(u"PLT"_s), q(u"WBC"_s), q(u"id"_s)),
-                              {{u":hao"_s, text(recordNo)}, {u":rbc"_s, text(rbc)}, {u":plt"_s, text(plt)}, {u":wbc"_s, text(wbc)}});
-    if (!query.next())
-        throw Error(query.lastError().text());
-    return query.value(0).toLongLong();
+    return execSqlReturning(m_dataStore.database(),
+                            u"INSERT INTO %1 (%2, %3, %4, %5) VALUES (:hao, :rbc, :plt, :wbc) RETURNING %6"_s.arg(
+                                q(u"shuju"_s), q(u"hao"_s), q(u"RBC"_s), q(u"PLT"_s), q(u"WBC"_s), q(u"id"_s)),
+                            {{u":hao"_s, text(recordNo)}, {u":rbc"_s, text(rbc)}, {u":plt"_s, text(plt)}, {u":wbc"_s, text(wbc)}})
+        .toLongLong();
 }
 
 qint64 SqlResultStore::insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt,
