@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,6 +64,7 @@ struct Sent
     QByteArray rbc, plt, wbc;
     QStringList values; // catalogue order
     QByteArray bytes;
+    QList<std::pair<qsizetype, qsizetype>> histogramData; // where in bytes the three blocks' values lie
     bool whole = false; // went out contiguous and unchanged
 };
 
@@ -107,21 +109,35 @@ Sent generate(Input &in, int serial)
     t.rbc = histogramData(in);
     t.plt = histogramData(in);
     t.wbc = histogramData(in);
-    t.bytes = kPrefix + "_RBC" + t.rbc + "KRZ\n\r" + kPrefix + "_PLT" + t.plt + "KRZ" + section(t, 10) + kPrefix + "_WBC"
-              + t.wbc + "KRZ" + section(t, 0);
+    const QByteArray pltHead = "KRZ\n\r" + kPrefix + "_PLT";
+    const QByteArray wbcHead = "KRZ" + section(t, 10) + kPrefix + "_WBC";
+    t.bytes = kPrefix + "_RBC" + t.rbc + pltHead + t.plt + wbcHead + t.wbc + "KRZ" + section(t, 0);
+    const qsizetype rbcAt = kPrefix.size() + 4;
+    const qsizetype pltAt = rbcAt + t.rbc.size() + pltHead.size();
+    const qsizetype wbcAt = pltAt + t.plt.size() + wbcHead.size();
+    t.histogramData = {{rbcAt, rbcAt + t.rbc.size()}, {pltAt, pltAt + t.plt.size()}, {wbcAt, wbcAt + t.wbc.size()}};
     return t;
 }
 
-// A fault of the line: one byte of a marker, an end text or a sample line changed.
-QByteArray damaged(QByteArray bytes, Input &in)
+// A fault of the line: one byte of a marker, an end text or a sample line changed. Only where the
+// transmission's structure stands: the same bytes among the histogram values are values, and a value
+// changed on the line is another transmission that the oracle never generated.
+QByteArray damaged(const Sent &t, Input &in)
 {
     // Not "KRZ": histogram values may spell it, and a block read up to those is another transmission
     // that the line could have carried.
     static const QList<QByteArray> targets{"_RBC", "_PLT", "_WBC", "E:\n\r", "ID:", "Data:"};
     const QByteArray &target = targets[in.number(int(targets.size()))];
+    const auto inHistogramData = [&t](qsizetype from, qsizetype to) {
+        return std::any_of(t.histogramData.cbegin(), t.histogramData.cend(),
+                           [&](const auto &range) { return from < range.second && range.first < to; });
+    };
     QList<qsizetype> at;
-    for (qsizetype i = bytes.indexOf(target); i >= 0; i = bytes.indexOf(target, i + 1))
-        at << i;
+    for (qsizetype i = t.bytes.indexOf(target); i >= 0; i = t.bytes.indexOf(target, i + 1)) {
+        if (!inHistogramData(i, i + target.size()))
+            at << i;
+    }
+    QByteArray bytes = t.bytes;
     if (at.isEmpty())
         return bytes;
     const qsizetype where = at[in.number(int(at.size()))] + in.number(int(target.size()));
@@ -241,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 3: // damaged on the line
             sent << generate(in, int(sent.size()));
-            line.send(damaged(sent.last().bytes, in));
+            line.send(damaged(sent.last(), in));
             break;
         case 4: { // one transmission breaks into another
             sent << generate(in, int(sent.size()));
