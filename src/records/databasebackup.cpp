@@ -47,23 +47,25 @@ void publish(const QString &partFile, const QString &finalFile)
     }
 }
 
-void vacuumInto(const QString &databaseFile, const QString &partFile)
+// Runs one statement on a connection of its own to an SQLite file; returns the database's text when
+// it fails. Values are bound, so no path can change the statement.
+QString runOnFile(const QString &file, const QString &statement, const QString &boundPath = {})
 {
     const QString name = uniqueConnectionName();
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(databaseFile);
+        db.setDatabaseName(file);
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         if (!db.open()) {
             failure = db.lastError().text();
         } else {
-            // The target is bound, so no path can change the statement.
             QSqlQuery query(db);
-            if (!query.prepare(u"VACUUM INTO :file"_s))
+            if (!query.prepare(statement)) {
                 failure = query.lastError().text();
-            else {
-                query.bindValue(u":file"_s, partFile);
+            } else {
+                if (!boundPath.isNull())
+                    query.bindValue(u":file"_s, boundPath);
                 if (!query.exec())
                     failure = query.lastError().text();
             }
@@ -72,10 +74,31 @@ void vacuumInto(const QString &databaseFile, const QString &partFile)
         }
     }
     QSqlDatabase::removeDatabase(name);
-    if (!failure.isEmpty()) {
-        QFile::remove(partFile);
-        throw Error(u"备份失败：%1"_s.arg(failure));
-    }
+    return failure;
+}
+
+void throwIfFailed(const QString &failure, const QString &partFile)
+{
+    if (failure.isEmpty())
+        return;
+    QFile::remove(partFile);
+    throw Error(u"备份失败：%1"_s.arg(failure));
+}
+
+void vacuumInto(const QString &databaseFile, const QString &partFile)
+{
+    throwIfFailed(runOnFile(databaseFile, u"VACUUM INTO :file"_s, partFile), partFile);
+}
+
+// A result set that an import has begun and not completed (its row, stored first, without sample id,
+// date or items) is in the snapshot when the copy is taken between the import's first and last stage.
+// It is left out of the copy: the sample is safe in the live database and in its pending capture, and
+// a copy restored later holds only whole result sets.
+void leaveOutUnfinishedImports(const QString &partFile)
+{
+    throwIfFailed(runOnFile(partFile, u"DELETE FROM shuju WHERE id2 IS NULL AND riqi IS NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM bl_suju b WHERE b.hao = CAST(shuju.id AS TEXT))"_s),
+                  partFile);
 }
 
 } // namespace
@@ -104,6 +127,7 @@ void takeBackup(const BackupPlan &plan)
     makeFolder(plan.folder);
     QFile::remove(plan.partFile);
     vacuumInto(plan.databaseFile, plan.partFile);
+    leaveOutUnfinishedImports(plan.partFile);
     publish(plan.partFile, plan.finalFile);
     thinBackupFolder(plan.folder);
 }

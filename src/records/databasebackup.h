@@ -20,7 +20,8 @@ struct BackupPlan
 BackupPlan planBackup(const QString &databaseFile, const QString &folder, const QDateTime &now);
 
 // Takes a consistent copy of the SQLite database while a workstation may be importing into it: VACUUM
-// INTO the part file (a snapshot of one read transaction; writers go on meanwhile), flushed to disk,
+// INTO the part file (a snapshot of one read transaction; writers go on meanwhile), without the result
+// sets an import had begun and not completed at that moment, flushed to disk,
 // checked with integrity_check and our schema check, then renamed to its final name. The folder is
 // made when missing, then thinned (backupsToThin). Throws cbc::Error with the reason; a failed copy
 // leaves no part file behind. Runs on any thread: it opens its own connection.

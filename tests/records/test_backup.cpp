@@ -1,4 +1,5 @@
 #include "app/station/catalogueranges.h"
+#include "app/station/sqlresultstore.h"
 #include "common/datafolder.h"
 #include "common/error.h"
 #include "records/backupnames.h"
@@ -175,6 +176,35 @@ private slots:
         QCOMPARE(lab.count(plan.finalFile, u"SELECT count(*) FROM bl_suju"_s), sets * 20);
         // The copy opens as a database of ours.
         cbc::DataStore copy(cbc::ConnectionSpec::sqlite(plan.finalFile));
+    }
+
+    // The copy is taken while an import stands between its first stage (its row stored) and its last
+    // (sample id, date and items): the copy holds whole result sets only, the live database keeps the row
+    // for the import to complete.
+    void backupBetweenTheImportsStagesHoldsOnlyWholeResultSets()
+    {
+        Lab lab;
+        cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
+        Lab::storeResultSet(store.database(), u"whole"_s);
+        cbc::SqlResultStore results(store);
+        const qint64 begun = results.insertResultSet(u"1"_s, u"R"_s, u"P"_s, u"W"_s);
+
+        const cbc::BackupPlan plan = cbc::planBackup(lab.folder.databaseFile(), lab.dir.path() + u"/backup"_s,
+                                                     QDateTime::currentDateTime());
+        cbc::takeBackup(plan);
+        QCOMPARE(lab.count(plan.finalFile, kWithoutItems), 0);
+        QCOMPARE(lab.count(plan.finalFile, u"SELECT count(*) FROM shuju"_s), 1);
+        QCOMPARE(lab.count(plan.finalFile, u"SELECT count(*) FROM bl_suju"_s), 20);
+        QCOMPARE(lab.count(lab.folder.databaseFile(), u"SELECT count(*) FROM shuju WHERE id = %1"_s.arg(begun)), 1);
+
+        // The import completes on the live database; the next copy holds it whole.
+        QList<cbc::ResultItem> items(20, cbc::ResultItem{u"WBC"_s, u"白细胞"_s, u"5.0"_s, {}, {}, {}});
+        results.completeResultSet(begun, u"7"_s, u"2026-12-13"_s, items);
+        const cbc::BackupPlan next = cbc::planBackup(lab.folder.databaseFile(), lab.dir.path() + u"/backup"_s,
+                                                     QDateTime::currentDateTime().addSecs(1));
+        cbc::takeBackup(next);
+        QCOMPARE(lab.count(next.finalFile, u"SELECT count(*) FROM shuju"_s), 2);
+        QCOMPARE(lab.count(next.finalFile, kWithoutItems), 0);
     }
 
     void backupIntoAFolderThatCannotBeMadeFails()
