@@ -15,6 +15,7 @@
 #include <unistd.h>
 #else
 #include <QSaveFile>
+#include <io.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -57,10 +58,7 @@ private:
 
 void syncFolderOf(const QString &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
-        throw fileError(QString::fromLocal8Bit(folder), systemReason(errno));
+    syncToDisk(QFileInfo(path).absolutePath());
 }
 
 // Writes `path`; errors name `shownPath`, the name the file is meant to have.
@@ -92,6 +90,26 @@ void writeAll(const QString &path, const QString &shownPath, const QByteArray &b
 #endif
 
 } // namespace
+
+void syncToDisk(const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (QFileInfo(path).isDir())
+        return; // Windows keeps folder entries itself
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || _commit(f.handle()) != 0)
+        throw Error(u"无法写入磁盘：%1"_s.arg(QDir::toNativeSeparators(path)));
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(u"无法打开 %1：%2"_s.arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno))));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        throw Error(u"无法写入磁盘：%1：%2"_s.arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(error))));
+#endif
+}
 
 void writeFileDurably(const QString &path, const QByteArray &bytes)
 {

@@ -12,6 +12,8 @@ namespace cbc {
 // Writes under a temporary name in the same folder, flushes, syncs, checks the size on disk, renames
 // to `path` (replacing a file there) and syncs the folder.
 void writeFileDurably(const QString &path, const QByteArray &bytes);
+// Flushes a file, or the entry list of a folder, to the disk (a folder: POSIX only). Throws cbc::Error.
+void syncToDisk(const QString &path);
 // Renames within one folder and syncs the folder.
 void renameDurably(const QString &from, const QString &to);
 // Removes a file and syncs its folder; a file that is not there is no error.

@@ -11,13 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace cbc {
@@ -100,26 +93,6 @@ void verifyWholeDatabase(const QString &file)
     Schema::refuseIfNotWhole(db, where);
     if (Schema::version(db) > Schema::currentVersion())
         throw Error(u"%1 由更新版本的程序建立（数据库版本 %2），请升级程序"_s.arg(where).arg(Schema::version(db)));
-}
-
-void syncToDisk(const QString &path)
-{
-#ifdef Q_OS_WIN
-    if (QFileInfo(path).isDir())
-        return; // Windows keeps folder entries itself
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || _commit(f.handle()) != 0)
-        throw Error(u"无法写入磁盘：%1"_s.arg(QDir::toNativeSeparators(path)));
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw Error(u"无法打开 %1：%2"_s.arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno))));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0)
-        throw Error(u"无法写入磁盘：%1：%2"_s.arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(error))));
-#endif
 }
 
 void renameFile(const QString &from, const QString &to)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/durablefile.h" // syncToDisk
+
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +21,6 @@ QStringList integrityProblems(const QString &file, int limit = 10);
 // Throws cbc::Error unless the file is a whole database of ours: an SQLite file, integrity_check
 // passing, our schema version, every table and column the program uses. Reads only.
 void verifyWholeDatabase(const QString &file);
-
-// Flushes a file, or the entry list of a folder, to the disk (a folder: POSIX only). Throws cbc::Error.
-void syncToDisk(const QString &path);
 
 // Renames within one folder, replacing nothing; throws cbc::Error with the reason.
 void renameFile(const QString &from, const QString &to);
