@@ -5,6 +5,7 @@
 #include "records/connection.h"
 #include "records/dayformat.h"
 #include "records/packedrow.h"
+#include "records/serverreader.h"
 #include "records/schema.h"
 #include "records/sqlexec.h"
 
@@ -41,9 +42,7 @@ Dataset::Dataset(QString connectionName, QString table, QString keyField, QStrin
 
 Dataset::~Dataset()
 {
-    m_cursor.reset();
-    if (!m_readingConnection.isEmpty())
-        closeConnection(m_readingConnection);
+    m_reader.reset(); // before the server reader whose cursor it may read
 }
 
 void Dataset::setStatement(const QString &line)
@@ -79,15 +78,7 @@ QSqlQuery runStatementOnce(QSqlDatabase &db, const QString &statement, const QHa
     query.setForwardOnly(true);
     if (!query.prepare(statement))
         throw Error(query.lastError().text());
-    static const QRegularExpression placeholder(u":([A-Za-z_][A-Za-z0-9_]*)"_s);
-    QSet<QString> bound;
-    for (auto it = placeholder.globalMatch(statement); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!bound.contains(name)) {
-            query.bindValue(u':' + name, parameters.value(name));
-            bound.insert(name);
-        }
-    }
+    bindNamedParameters(query, statement, parameters);
     if (!query.exec())
         throw Error(query.lastError().text());
     return query;
@@ -110,56 +101,28 @@ QSqlQuery runStatement(const QString &connection, const QString &statement, cons
 
 } // namespace
 
-// The PostgreSQL driver hands rows over as they are read, and a statement run on the same connection
-// drops the rows not yet handed over: a list still being read would silently end after its first rows
-// once another list was opened. There each dataset reads through a connection of its own (made at its
-// first open); what it writes still goes through the shared connection and its transactions.
-QString Dataset::readingConnection()
+std::unique_ptr<RowReader> Dataset::openRows(Rows expected)
 {
-    QSqlDatabase shared = QSqlDatabase::database(m_connection, false);
-    if (shared.driverName() != u"QPSQL"_s)
-        return m_connection;
-    if (m_readingConnection.isEmpty()) {
-        const QString name = u"%1-reading-%2"_s.arg(m_connection).arg(quintptr(this), 0, 16);
-        QSqlDatabase::cloneDatabase(shared, name);
-        m_readingConnection = name;
+    if (QSqlDatabase::database(m_connection, false).driverName() == u"QPSQL"_s) {
+        if (!m_serverReader)
+            m_serverReader = std::make_unique<ServerReader>(m_connection);
+        return expected == Rows::Few ? m_serverReader->readWhole(statement(), m_parameters)
+                                     : m_serverReader->openCursor(statement(), m_parameters, kFirstRows);
     }
-    return m_readingConnection;
+    return std::make_unique<StatementRows>(runStatement(m_connection, statement(), m_parameters));
 }
 
-QSqlQuery Dataset::runReadingStatement()
-{
-    const QString reading = readingConnection();
-    try {
-        return runStatement(reading, statement(), m_parameters);
-    } catch (const Error &) {
-        if (reading == m_connection)
-            throw;
-        // A reading connection holds nothing but this list's rows: when the server dropped it (a
-        // restart, a network cut) while it sat unused, it is made anew and the statement runs once more.
-        QSqlDatabase::database(reading, false).close();
-        return runStatement(reading, statement(), m_parameters);
-    }
-}
-
-void Dataset::open()
+void Dataset::open(Rows expected)
 {
     if (isOpen())
         return;
     // A DELETE left as the statement must not run a second time because a list was opened.
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    auto cursor = std::make_unique<QSqlQuery>(runReadingStatement());
-    if (!cursor->isSelect())
-        throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
-    m_columns = cursor->record();
-    m_cursor = std::move(cursor);
-    try {
-        m_rows = readRows(kFirstRows);
-    } catch (...) {
-        m_cursor.reset();
-        throw;
-    }
+    m_reader.reset();
+    m_reader = openRows(expected);
+    m_columns = m_reader->columns();
+    m_rows = readRows(kFirstRows);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_atEnd = m_rows.isEmpty();
     setState(State::Browse);
@@ -174,7 +137,7 @@ void Dataset::close()
     m_pending = QSqlRecord();
     m_changed.clear();
     m_rows.clear();
-    m_cursor.reset();
+    m_reader.reset();
     m_current = -1;
     m_atEnd = true;
     setState(State::Closed);
@@ -195,18 +158,17 @@ void Dataset::first()
 
 QList<QByteArray> Dataset::readRows(int count)
 {
+    if (!m_reader)
+        return {};
     QList<QByteArray> rows;
-    const int columns = m_columns.count();
-    while (m_cursor && rows.size() < count) {
-        if (m_cursor->next()) {
-            rows.append(packedrow::fromQuery(*m_cursor, columns));
-            continue;
-        }
-        const QSqlError error = m_cursor->lastError();
-        m_cursor.reset(); // the statement has no further rows
-        if (error.isValid())
-            throw Error(error.text());
+    try {
+        rows = m_reader->read(count);
+    } catch (...) {
+        m_reader.reset();
+        throw;
     }
+    if (m_reader->atEnd())
+        m_reader.reset(); // the statement has no further rows
     return rows;
 }
 
@@ -222,7 +184,7 @@ void Dataset::fetchMore(int count)
 
 void Dataset::fetchAll()
 {
-    while (m_cursor)
+    while (m_reader)
         fetchMore(kFetchRows * 16);
 }
 

@@ -16,6 +16,8 @@
 namespace cbc {
 
 class ChangeHistory;
+class ServerReader;
+class RowReader;
 
 // A query with its statement, a snapshot of its rows and a current row, writing back to one table.
 //
@@ -56,7 +58,10 @@ public:
     void setDayFields(QStringList fields) { m_dayFields = std::move(fields); }
     bool isDayField(const QString &field) const;
 
-    void open();
+    // How many rows the statement returns: a handful (a record's result sets, a result set's items) are
+    // read whole at once; others a screen at a time.
+    enum class Rows { Many, Few };
+    void open(Rows expected = Rows::Many);
     void close();
     // Runs a statement that returns no rows; the dataset stays closed.
     void execute();
@@ -65,7 +70,7 @@ public:
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
 
     // Rows read so far; canFetchMore tells whether the statement has more.
-    bool canFetchMore() const { return m_cursor != nullptr; }
+    bool canFetchMore() const { return m_reader != nullptr; }
     void fetchMore(int count = kFetchRows);
     void fetchAll();
     // A list's first screen, with room to spare: a case record has some 75 columns, and reading rows
@@ -120,8 +125,7 @@ signals:
     void aboutToPost();        // bound views hand their text to the row now
 
 private:
-    QString readingConnection();
-    QSqlQuery runReadingStatement();
+    std::unique_ptr<RowReader> openRows(Rows expected);
     QList<QByteArray> readRows(int count);
     QSqlRecord emptyRecord() const;
     void requireOpen(const char *operation) const;
@@ -136,13 +140,13 @@ private:
     QSqlRecord asListed(const QSqlRecord &full) const;
 
     QString m_connection;
-    QString m_readingConnection; // PostgreSQL: this dataset's own, for reading its rows (see open)
+    std::unique_ptr<ServerReader> m_serverReader; // PostgreSQL: reads the rows (made at the first open)
     QString m_table;
     QString m_keyField;
     QStringList m_lines;
     QHash<QString, QVariant> m_parameters;
     QList<QByteArray> m_rows; // packed, see packedrow.h
-    std::unique_ptr<QSqlQuery> m_cursor; // open while the statement has rows not yet read
+    std::unique_ptr<RowReader> m_reader; // while the statement has rows not yet read
     QSqlRecord m_columns; // field names of the last opened statement
     int m_current = -1;
     bool m_atEnd = true;

@@ -20,7 +20,7 @@ void listRowsOf(Dataset &list, const QString &table, const QString &idColumn, co
     list.setStatement(u"select * from %1 where hao=:hao"_s.arg(table));
     list.addLine(u" order by %1"_s.arg(Schema::quote(idColumn)));
     list.setParameter(u"hao"_s, hao);
-    list.open();
+    list.open(Dataset::Rows::Few);
 }
 
 void listResultSetsOf(DataStore &store, const QString &recordNo)

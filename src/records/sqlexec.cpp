@@ -6,6 +6,8 @@
 #include "records/lockwait.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,19 @@ QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &
     if (!query.exec())
         throwSqlError(query.lastError());
     return query;
+}
+
+void bindNamedParameters(QSqlQuery &query, const QString &statement, const QHash<QString, QVariant> &parameters)
+{
+    static const QRegularExpression placeholder(u":([A-Za-z_][A-Za-z0-9_]*)"_s);
+    QSet<QString> bound;
+    for (auto it = placeholder.globalMatch(statement); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!bound.contains(name)) {
+            query.bindValue(u':' + name, parameters.value(name));
+            bound.insert(name);
+        }
+    }
 }
 
 bool nextRow(QSqlQuery &query)

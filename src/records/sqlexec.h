@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -13,6 +14,10 @@ using SqlBindings = std::vector<std::pair<QString, QVariant>>;
 
 // Prepares, binds and runs one statement; throws cbc::Error with the database's text on failure.
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
+
+// Binds each ":name" of a prepared statement to its value in parameters (keys without the colon); a
+// name without a value is bound to NULL.
+void bindNamedParameters(QSqlQuery &query, const QString &statement, const QHash<QString, QVariant> &parameters);
 
 // Runs a statement that returns one value (an INSERT ... RETURNING) to its end and returns that value.
 // Outside a transaction SQLite commits a statement only when it is stepped past its last row: a commit

@@ -92,6 +92,30 @@ private slots:
         QCOMPARE(w.t.store->caseRecords().rowCount(), 1);
     }
 
+    // A restart while a long list shows its first screen: reading on fails with the driver's text
+    // rather than ending the list early as if it held no more, and the list opened again holds all.
+    void aListReadPartWayMeetsTheRestart()
+    {
+        TempStore t;
+        cbc::execSql(t.store->database(), u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                          "INSERT INTO x (name, \"date\") SELECT 'p' || i, '2026-12-01' FROM n"_s);
+        cbc::Dataset &cases = t.store->caseRecords();
+        cases.setStatement(u"select * from x order by no"_s);
+        cases.open();
+        QVERIFY(cases.canFetchMore());
+        {
+            ServerOutage outage;
+            QVERIFY(outage.began());
+            QVERIFY(outage.end());
+        }
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, cases.fetchAll());
+        cases.close();
+        cases.open();
+        cases.fetchAll();
+        QCOMPARE(cases.rowCount(), 600);
+        QCOMPARE(cases.valueAt(599, u"name"_s).toString(), u"p600"_s);
+    }
+
     // An import whose storing stage cannot reach the server fails like any failed import: the
     // received bytes are saved as a capture and the operator is told; the next import stores.
     void importStageMeetsTheOutage_data()

@@ -88,6 +88,47 @@ private slots:
         names.sort();
         QCOMPARE(names, expected);
     }
+
+    // What is typed reaches the database as text, whatever it holds.
+    void filterTextIsTakenAsTyped_data()
+    {
+        QTest::addColumn<cbc::CaseSearch>("search");
+        QTest::addColumn<QStringList>("expected");
+        const auto department = [](const QString &text) {
+            auto s = cbc::CaseSearch::lastDays(3, QDate(2026, 12, 13));
+            s.department = text;
+            return s;
+        };
+        QTest::newRow("backslash") << department(u"a\\b"_s) << QStringList{u"反斜"_s};
+        QTest::newRow("part before a backslash") << department(u"a"_s) << QStringList{};
+        QTest::newRow("a parameter's name") << department(u":endDate"_s) << QStringList{u"冒号:endDate"_s};
+        QTest::newRow("a numbered parameter") << department(u"$1"_s) << QStringList{u"美元"_s};
+        QTest::newRow("quote ending the statement") << department(u"x'; DELETE FROM x; --"_s) << QStringList{u"分号"_s};
+        auto name = cbc::CaseSearch::lastDays(3, QDate(2026, 12, 13));
+        name.name = u":endDate"_s;
+        QTest::newRow("a parameter's name in the name box") << name << QStringList{u"冒号:endDate"_s};
+    }
+    void filterTextIsTakenAsTyped()
+    {
+        QFETCH(cbc::CaseSearch, search);
+        QFETCH(QStringList, expected);
+        TempStore t;
+        for (const auto &[name, department] : {std::pair{u"反斜"_s, u"a\\b"_s}, std::pair{u"冒号:endDate"_s, u":endDate"_s},
+                                               std::pair{u"美元"_s, u"$1"_s},
+                                               std::pair{u"分号"_s, u"x'; DELETE FROM x; --"_s}})
+            cbc::execSql(t.store->database(), u"INSERT INTO x (name, \"date\", keshi) VALUES (:n, '2026-12-12', :k)"_s,
+                         {{u":n"_s, name}, {u":k"_s, department}});
+        cbc::Dataset &cases = t.store->caseRecords();
+        cbc::applyCaseSearch(cases, search);
+        cases.open();
+        QStringList names;
+        for (cases.first(); !cases.atEnd(); cases.next())
+            names << cases.text(u"name"_s);
+        QCOMPARE(names, expected);
+        cases.setStatement(u"SELECT count(*) AS c FROM x"_s);
+        cases.open();
+        QCOMPARE(cases.value(u"c"_s).toInt(), 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCaseSearch)

@@ -1,15 +1,21 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "tempstore.h"
+#include "records/sqlexec.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using cbc::Dataset;
+
+// Something done with a list of a fresh store.
+using UseList = std::function<void(TempStore &)>;
+Q_DECLARE_METATYPE(UseList)
 
 class TestDataset : public QObject
 {
@@ -42,6 +48,22 @@ class TestDataset : public QObject
         cases.setStatement(u"select * from x order by no"_s);
         cases.open();
         return cases;
+    }
+
+    static void addItems(TempStore &t, const QString &resultSet, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            cbc::execSql(t.store->database(), u"INSERT INTO bl_suju (hao, name) VALUES (:hao, 'WBC')"_s,
+                         {{u":hao"_s, resultSet}});
+    }
+
+    static void listRows(Dataset &list, const QString &hao, Dataset::Rows expected)
+    {
+        list.setStatement(u"select * from %1 where hao=:hao"_s.arg(list.table()));
+        list.setParameter(u"hao"_s, hao);
+        list.open(expected);
+        QCOMPARE(list.rowCount(), 3);
+        QVERIFY(!list.canFetchMore());
     }
 
 private slots:
@@ -400,6 +422,48 @@ private slots:
             QCOMPARE(cases.value(u"c"_s).toInt(), 0);
             cases.close();
         }
+    }
+
+    // Another workstation changing the schema (a newer version's upgrade) waits for every list that
+    // still reads a table. A list that holds all its rows, or was left, or failed, must not keep it
+    // waiting: on PostgreSQL its transaction has to be over.
+    void aListDoneWithHoldsUpNoSchemaChange_data()
+    {
+        QTest::addColumn<UseList>("useList");
+        QTest::newRow("a handful of rows, read whole") << UseList([](TempStore &t) {
+            addItems(t, u"7"_s, 3);
+            listRows(t.store->resultItems(), u"7"_s, Dataset::Rows::Few);
+        });
+        QTest::newRow("fewer rows than a screen, read to the end") << UseList([](TempStore &t) {
+            addItems(t, u"7"_s, 3);
+            listRows(t.store->resultItems(), u"7"_s, Dataset::Rows::Many);
+        });
+        QTest::newRow("a long list, read to the end") << UseList([](TempStore &t) {
+            openSixHundredCases(t).fetchAll();
+        });
+        QTest::newRow("a long list, left after its first screen")
+            << UseList([](TempStore &t) { openSixHundredCases(t).close(); });
+        QTest::newRow("a statement that fails") << UseList([](TempStore &t) {
+            Dataset &cases = t.store->caseRecords();
+            cases.setStatement(u"select * from x where nosuch = 1"_s);
+            QVERIFY_THROWS_EXCEPTION(cbc::Error, cases.open());
+        });
+    }
+    void aListDoneWithHoldsUpNoSchemaChange()
+    {
+        QFETCH(UseList, useList);
+        TempStore t;
+        useList(t);
+        const QString other = cbc::openConnection(t.connection(), u"other-workstation"_s, false);
+        {
+            QSqlDatabase db = QSqlDatabase::database(other);
+            if (TestDatabase::onServer())
+                cbc::execSql(db, u"SET lock_timeout = '5s'"_s); // a held lock fails the test, not hangs it
+            QSqlQuery alter(db);
+            QVERIFY2(alter.exec(u"ALTER TABLE bl_suju ADD COLUMN later text"_s), qPrintable(alter.lastError().text()));
+            QVERIFY2(alter.exec(u"ALTER TABLE x ADD COLUMN later text"_s), qPrintable(alter.lastError().text()));
+        }
+        cbc::closeConnection(other);
     }
 
     void heldRowsKeepEveryValue()
