@@ -11,7 +11,7 @@
 // password from libpq's usual sources) the same data is copied there once (sqlite3 piped into psql's
 // COPY) and every measurement also runs on PostgreSQL, side by side. There "without our indexes" is
 // a second store whose sessions are told not to use any index (enable_indexscan, enable_indexonlyscan,
-// enable_bitmapscan off).
+// enable_bitmapscan off) and to scan tables from their start (synchronize_seqscans off).
 
 #include "analyzer/catalogue.h"
 #include "app/station/catalogueranges.h"
@@ -229,7 +229,10 @@ struct Engine
     std::string name;
     std::unique_ptr<cbc::DataStore> store;
     // PostgreSQL: the same database through sessions told to use no index (every connection the store
-    // opens, its datasets' reading connections too). SQLite has none: its statements are told instead.
+    // opens, its datasets' reading connections too), and to start every table scan at the table's
+    // first page: a scan otherwise starts where the last one was left, and a cursor left after its first
+    // rows would leave the next one right at the rows it looks for. SQLite has none: its statements are
+    // told instead.
     std::unique_ptr<cbc::DataStore> storeWithoutIndexes;
 
     cbc::DataStore &storeFor(Indexes indexes)
@@ -265,7 +268,8 @@ std::unique_ptr<cbc::DataStore> openWithoutIndexScans(const cbc::ConnectionSpec 
     db.close();
     // libpq hands these to the server at every connection made from this one, clones included.
     db.setConnectOptions(db.connectOptions()
-                         + u";options='-c enable_indexscan=off -c enable_indexonlyscan=off -c enable_bitmapscan=off'"_s);
+                         + u";options='-c enable_indexscan=off -c enable_indexonlyscan=off -c enable_bitmapscan=off "
+                           "-c synchronize_seqscans=off'"_s);
     if (!db.open())
         qFatal("%s", qPrintable(db.lastError().text()));
     return store;
