@@ -3,7 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
+#include "commandrun.h"
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,35 +16,16 @@ class TestCommandLine : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int status;
-        QString out;
-        QString err;
-    };
+    using Run = CommandRun;
 
-    static Run run(const QStringList &arguments, const QByteArray &input = {})
-    {
-        QProcess process;
-        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    static Run run(const QStringList &arguments, const QByteArray &input = {}) { return runCbcdesk(arguments, input); }
 
     static Run runWithout(const QStringList &arguments, const QStringList &unset)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString &name : unset)
             environment.remove(name);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCbcdesk(arguments, {}, environment);
     }
 
     // The verbs `cbcdesk --help` lists under 命令：, one a line, name first.

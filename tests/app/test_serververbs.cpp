@@ -5,7 +5,7 @@
 #include "testdatabase.h"
 
 #include <QDir>
-#include <QProcess>
+#include "commandrun.h"
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -19,24 +19,12 @@ class TestServerVerbs : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int status;
-        QString out;
-        QString err;
-    };
+    using Run = CommandRun;
 
     static Run run(const QStringList &arguments, const QByteArray &input = {},
                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CBCDESK_BINARY), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCbcdesk(arguments, input, environment);
     }
 
     static int count(const QString &statement)

@@ -1,6 +1,7 @@
 #include "common/datafolder.h"
 #include "importrig.h"
 
+#include "commandrun.h"
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -11,20 +12,11 @@ class TestReplayVerb : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int status;
-        QString out;
-        QString err;
-    };
+    using Run = CommandRun;
 
     static Run replay(const QStringList &arguments)
     {
-        QProcess process;
-        process.start(QStringLiteral(CBCDESK_BINARY), QStringList{u"replay"_s} + TestDatabase::arguments() + arguments);
-        process.waitForFinished(120000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCbcdesk(QStringList{u"replay"_s} + TestDatabase::arguments() + arguments);
     }
 
     // A data folder with its database and one case record.

@@ -8,7 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
+#include "commandrun.h"
 #include <QTemporaryDir>
 
 // A data folder as first start leaves it, with one case record whose every printed field is filled
@@ -19,12 +19,7 @@ struct ReportFolder
     cbc::DataFolder folder{dir.path()};
     QString recordNo;
 
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    using Run = CommandRun;
 
     ReportFolder()
     {
@@ -46,12 +41,8 @@ struct ReportFolder
 
     static Run cbcdesk(const QStringList &arguments)
     {
-        QProcess process;
         // The verb comes first; the database options may follow it anywhere.
-        process.start(QStringLiteral(CBCDESK_BINARY), arguments + TestDatabase::arguments());
-        process.waitForFinished(120000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return runCbcdesk(arguments + TestDatabase::arguments());
     }
 
     // Stores the analyzer fixture's result set under the case record, as the analyzer's line would.
