@@ -23,7 +23,10 @@ void applyCaseSearch(Dataset &caseRecords, const CaseSearch &search)
 
     if (search.name) {
         caseRecords.addLine(u" and  name  LIKE :searchStr "_s);
-        caseRecords.setParameter(u"searchStr"_s, u'%' + *search.name + u'%');
+        // PostgreSQL reads a backslash in a LIKE pattern as an escape, SQLite as itself: doubled, it
+        // stands for itself on the server too, and a name holding one is found on both.
+        const QString typed = caseRecords.onServer() ? QString(*search.name).replace(u'\\', u"\\\\"_s) : *search.name;
+        caseRecords.setParameter(u"searchStr"_s, u'%' + typed + u'%');
     }
     // The remaining filters in their fixed order; each compares the whole field with the typed text.
     const std::pair<const std::optional<QString> *, const char16_t *> exactFilters[] = {

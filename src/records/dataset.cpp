@@ -101,9 +101,14 @@ QSqlQuery runStatement(const QString &connection, const QString &statement, cons
 
 } // namespace
 
+bool Dataset::onServer() const
+{
+    return QSqlDatabase::database(m_connection, false).driverName() == u"QPSQL"_s;
+}
+
 std::unique_ptr<RowReader> Dataset::openRows(Rows expected)
 {
-    if (QSqlDatabase::database(m_connection, false).driverName() == u"QPSQL"_s) {
+    if (onServer()) {
         if (!m_serverReader)
             m_serverReader = std::make_unique<ServerReader>(m_connection);
         return expected == Rows::Few ? m_serverReader->readWhole(statement(), m_parameters)

@@ -45,6 +45,8 @@ public:
     ~Dataset() override;
 
     QString table() const { return m_table; }
+    // Whether the rows live on a PostgreSQL server rather than in the SQLite file.
+    bool onServer() const;
     QString keyField() const { return m_keyField; }
 
     // Statement: lines joined by line breaks. Changing it closes the dataset; parameter values stay.

@@ -99,7 +99,7 @@ private slots:
             s.department = text;
             return s;
         };
-        QTest::newRow("backslash") << department(u"a\\b"_s) << QStringList{u"反斜"_s};
+        QTest::newRow("backslash") << department(u"a\\b"_s) << QStringList{u"反\\斜"_s};
         QTest::newRow("part before a backslash") << department(u"a"_s) << QStringList{};
         QTest::newRow("a parameter's name") << department(u":endDate"_s) << QStringList{u"冒号:endDate"_s};
         QTest::newRow("a numbered parameter") << department(u"$1"_s) << QStringList{u"美元"_s};
@@ -107,13 +107,15 @@ private slots:
         auto name = cbc::CaseSearch::lastDays(3, QDate(2026, 12, 13));
         name.name = u":endDate"_s;
         QTest::newRow("a parameter's name in the name box") << name << QStringList{u"冒号:endDate"_s};
+        name.name = u"\\"_s;
+        QTest::newRow("a backslash in the name box") << name << QStringList{u"反\\斜"_s};
     }
     void filterTextIsTakenAsTyped()
     {
         QFETCH(cbc::CaseSearch, search);
         QFETCH(QStringList, expected);
         TempStore t;
-        for (const auto &[name, department] : {std::pair{u"反斜"_s, u"a\\b"_s}, std::pair{u"冒号:endDate"_s, u":endDate"_s},
+        for (const auto &[name, department] : {std::pair{u"反\\斜"_s, u"a\\b"_s}, std::pair{u"冒号:endDate"_s, u":endDate"_s},
                                                std::pair{u"美元"_s, u"$1"_s},
                                                std::pair{u"分号"_s, u"x'; DELETE FROM x; --"_s}})
             cbc::execSql(t.store->database(), u"INSERT INTO x (name, \"date\", keshi) VALUES (:n, '2026-12-12', :k)"_s,
