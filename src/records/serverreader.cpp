@@ -186,7 +186,7 @@ std::unique_ptr<RowReader> ServerReader::readWhole(const QString &statement, con
 QSqlQuery ServerReader::declareCursor(QSqlDatabase &db, const QString &statement,
                                       const QHash<QString, QVariant> &parameters, int firstRows)
 {
-    const QString text = u"BEGIN READ ONLY;DECLARE %1 NO SCROLL CURSOR FOR %2;FETCH %3 FROM %1"_s.arg(
+    const QString text = u"BEGIN READ ONLY;DECLARE %1 NO SCROLL CURSOR FOR %2\n;FETCH %3 FROM %1"_s.arg(
                              kCursor, withLiterals(*db.driver(), statement, parameters))
                              .arg(firstRows);
     return runCommands(db, text, 3, true);

@@ -466,6 +466,19 @@ private slots:
         cbc::closeConnection(other);
     }
 
+    // A statement's last line may end in a comment: nothing sent after it may be taken into it.
+    void aStatementEndingInACommentOpens()
+    {
+        TempStore t;
+        Dataset &cases = t.store->caseRecords();
+        cases.setStatement(u"select no from x"_s);
+        cases.addLine(u"where no > :least -- every record after it"_s);
+        cases.setParameter(u"least"_s, 0);
+        cases.open();
+        QVERIFY(cases.isOpen());
+        QVERIFY(cases.isEmpty());
+    }
+
     void heldRowsKeepEveryValue()
     {
         TempStore t;
