@@ -171,6 +171,8 @@ auto ServerReader::runOnOwnConnection(const Run &run)
 std::unique_ptr<RowReader> ServerReader::openCursor(const QString &statement,
                                                     const QHash<QString, QVariant> &parameters, int firstRows)
 {
+    if (m_inTransaction)
+        endTransaction();
     QSqlQuery firstBatch = runOnOwnConnection(
         [&](QSqlDatabase &db) { return declareCursor(db, statement, parameters, firstRows); });
     return std::make_unique<CursorRows>(*this, std::move(firstBatch), firstRows);
@@ -186,10 +188,27 @@ std::unique_ptr<RowReader> ServerReader::readWhole(const QString &statement, con
 QSqlQuery ServerReader::declareCursor(QSqlDatabase &db, const QString &statement,
                                       const QHash<QString, QVariant> &parameters, int firstRows)
 {
+    ++m_opens;
+    // The FETCH starts a line of its own: a statement's last line may end in a comment.
     const QString text = u"BEGIN READ ONLY;DECLARE %1 NO SCROLL CURSOR FOR %2\n;FETCH %3 FROM %1"_s.arg(
                              kCursor, withLiterals(*db.driver(), statement, parameters))
                              .arg(firstRows);
-    return runCommands(db, text, 3, true);
+    QSqlQuery query(db);
+    const bool sent = query.exec(text);
+    m_inTransaction = true; // also when a command after the BEGIN failed: aborted, it stays until rolled back
+    try {
+        if (!sent)
+            throw Error(query.lastError().text());
+        // The BEGIN and the DECLARE answer with a result each; the FETCH's holds the rows.
+        requireNextResult(query);
+        requireNextResult(query);
+        if (!query.isSelect())
+            throw Error(query.lastError().text());
+    } catch (const Error &) {
+        endTransaction();
+        throw;
+    }
+    return query;
 }
 
 std::unique_ptr<RowReader> ServerReader::selectWhole(QSqlDatabase &db, const QString &statement,
@@ -212,30 +231,6 @@ std::unique_ptr<RowReader> ServerReader::selectWhole(QSqlDatabase &db, const QSt
         rows->append(packedrow::fromQuery(*m_whole, rows->columns().count()));
     m_whole->finish();
     return rows;
-}
-
-QSqlQuery ServerReader::runCommands(QSqlDatabase &db, const QString &text, int commands, bool beginsTransaction)
-{
-    ++m_opens;
-    const bool endLast = m_inTransaction;
-    QSqlQuery query(db);
-    const bool sent = query.exec(endLast ? u"ROLLBACK;"_s + text : text);
-    // A transaction that failed after its BEGIN stays open, aborted, until it is rolled back.
-    m_inTransaction = beginsTransaction || (endLast && !sent);
-    try {
-        if (!sent)
-            throw Error(query.lastError().text());
-        // Each command answers with a result of its own; the last one's holds the rows.
-        for (int command = endLast ? 0 : 1; command < commands; ++command)
-            requireNextResult(query);
-        if (!query.isSelect())
-            throw Error(query.lastError().text());
-    } catch (const Error &) {
-        if (m_inTransaction)
-            endTransaction();
-        throw;
-    }
-    return query;
 }
 
 QSqlQuery ServerReader::fetch(int count)

@@ -52,9 +52,6 @@ private:
                             int firstRows);
     std::unique_ptr<RowReader> selectWhole(QSqlDatabase &db, const QString &statement,
                                            const QHash<QString, QVariant> &parameters);
-    // Sends text, prefixed by the end of the last cursor's transaction when one is open, and returns the
-    // query at the result of its last command.
-    QSqlQuery runCommands(QSqlDatabase &db, const QString &text, int commands, bool beginsTransaction);
     QSqlQuery fetch(int count);
     // The cursor of that open is read to its end or no longer wanted: its transaction ends now, so none
     // stays open (holding its tables against a schema change) behind a list that shows all its rows. A
