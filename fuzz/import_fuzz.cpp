@@ -11,7 +11,7 @@
 #include "app/station/importstation.h"
 #include "common/markerprefix.h"
 #include "link/replay.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "tempstore.h"
 
 #include <QCoreApplication>

@@ -71,15 +71,15 @@ std::optional<double> toNumber(QStringView text)
 
 QString flagFor(const QString &value, const QString &lower, const QString &upper)
 {
-    const std::optional<double> js = toNumber(value);
+    const std::optional<double> number = toNumber(value); // js
     const std::optional<double> min = toNumber(lower);
     const std::optional<double> max = toNumber(upper);
-    if (!js || !min || !max)
+    if (!number || !min || !max)
         return QString();
     QString flag;
-    if (*js > *max)
+    if (*number > *max)
         flag = QString(QChar(kFlagHigh));
-    if (*js < *min)
+    if (*number < *min)
         flag = QString(QChar(kFlagLow));
     return flag;
 }

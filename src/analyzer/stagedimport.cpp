@@ -32,7 +32,7 @@ void splitSection(const QString &part, const QString &block, QStringList &sectio
     lines.clear();
     for (const QString &line : std::as_const(section)) {
         if (!isBlank(line))
-            lines << GetBefore(u"\\"_s, line);
+            lines << textBefore(u"\\"_s, line);
     }
 }
 
@@ -53,7 +53,7 @@ QStringList valueList(const QStringList &lines, const QString &section)
     const QStringList sample = splitCommaText(lines.value(0));
     if (sample.size() < 2)
         throw Error(u"%1 结果段没有可读的样本号"_s.arg(section));
-    QStringList values{sample[1], GetAfter(u"Data:"_s, lines.value(1))};
+    QStringList values{sample[1], textAfter(u"Data:"_s, lines.value(1))};
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QStringList fields = splitCommaText(lines[i]);
         values << (fields.size() >= 2 ? fields[1] : lines[i]);
@@ -306,7 +306,7 @@ void StagedImport::checkOneSample() const
     const QStringList pltId = splitCommaText(plt.value(0));
     const QStringList wbcId = splitCommaText(wbc.value(0));
     const bool idsDiffer = pltId.size() >= 2 && wbcId.size() >= 2 && pltId[1] != wbcId[1];
-    if (idsDiffer || GetAfter(u"Data:"_s, plt.value(1)) != GetAfter(u"Data:"_s, wbc.value(1)))
+    if (idsDiffer || textAfter(u"Data:"_s, plt.value(1)) != textAfter(u"Data:"_s, wbc.value(1)))
         throw Error(u"传输不完整：PLT 结果段与 WBC 结果段的样本号或日期不同，不属于同一次传输"_s);
 }
 

@@ -19,13 +19,13 @@ bool isSeparatorBlank(QChar c)
 
 } // namespace
 
-QString GetBefore(const QString &substr, const QString &str)
+QString textBefore(const QString &substr, const QString &str)
 {
     const qsizetype at = str.indexOf(substr);
     return at <= 0 ? QString() : str.left(at);
 }
 
-QString GetAfter(const QString &substr, const QString &str)
+QString textAfter(const QString &substr, const QString &str)
 {
     const qsizetype at = str.indexOf(substr);
     return at < 0 ? QString() : str.mid(at + substr.size());

@@ -7,10 +7,10 @@ namespace cbc {
 
 // The text of str in front of the first occurrence of substr; empty when substr does not occur
 // (and when str begins with it). Exact, case-sensitive.
-QString GetBefore(const QString &substr, const QString &str);
+QString textBefore(const QString &substr, const QString &str); // GetBefore
 
 // The text of str after the end of the first occurrence of substr; empty when substr does not occur.
-QString GetAfter(const QString &substr, const QString &str);
+QString textAfter(const QString &substr, const QString &str); // GetAfter
 
 // Empty, or only characters with codes 0 to 32.
 bool isBlank(QStringView text);

@@ -1,7 +1,7 @@
 #include "app/dailybackup.h"
 
 #include "common/error.h"
-#include "records/backupnames.h"
+#include "maintenance/backupnames.h"
 
 #include <QDateTime>
 #include <QDir>

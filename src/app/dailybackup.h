@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/databasebackup.h"
+#include "maintenance/databasebackup.h"
 
 #include <QDate>
 #include <QObject>

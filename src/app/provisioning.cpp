@@ -3,7 +3,7 @@
 #include "app/station/catalogueranges.h"
 #include "common/error.h"
 #include "records/datastore.h"
-#include "records/schema.h"
+#include "db/schema.h"
 #include "report/templatereader.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/datafolder.h"
-#include "records/connection.h"
+#include "db/connection.h"
 
 namespace cbc {
 

@@ -1,6 +1,6 @@
 #include "records/casesearch.h"
 
-#include "records/dataset.h"
+#include "db/dataset.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "records/changehistory.h"
 
 #include "common/error.h"
-#include "records/schema.h"
+#include "db/schema.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
-
-const QString kHistoryTable = u"cbcdesk_history"_s;
 
 QString kindText(ChangeKind kind)
 {

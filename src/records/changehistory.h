@@ -1,6 +1,7 @@
 #pragma once
 
-#include "records/sqlexec.h"
+#include "db/rowchanges.h"
+#include "db/sqlexec.h"
 
 #include <QHash>
 #include <QList>
@@ -29,7 +30,7 @@ struct HistoryEntry
 // what a row held before, who changed it and when. Each record* call belongs inside the transaction
 // of the change it describes, so a change and its history land together or not at all. The import's
 // own inserts are not recorded: the first correction's old value is what the analyzer sent.
-class ChangeHistory
+class ChangeHistory : public RowChangeLog
 {
 public:
     explicit ChangeHistory(QString connectionName);
@@ -41,11 +42,11 @@ public:
     static QString systemAccountUser();
 
     // Every field that holds something, and always the key.
-    void recordInsert(const QString &table, const QString &keyField, const QSqlRecord &row) const;
+    void recordInsert(const QString &table, const QString &keyField, const QSqlRecord &row) const override;
     // The fields whose text differs between the two records.
     void recordUpdate(const QString &table, const QString &keyField, const QSqlRecord &before,
-                      const QSqlRecord &after) const;
-    void recordDeletion(const QString &table, const QString &keyField, const QSqlRecord &row) const;
+                      const QSqlRecord &after) const override;
+    void recordDeletion(const QString &table, const QString &keyField, const QSqlRecord &row) const override;
     // Records the deletion of every row of table whose field holds value, before the caller deletes them.
     void recordDeletionOfRowsWhere(const QString &table, const QString &keyField, const QString &field,
                                    const QString &value) const;

@@ -1,7 +1,7 @@
 #include "records/correcteditems.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
+#include "db/dataset.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "records/changehistory.h"
-#include "records/connection.h"
-#include "records/databaseuselock.h"
-#include "records/dataset.h"
-#include "records/schema.h"
+#include "db/connection.h"
+#include "records/database.h"
+#include "db/dataset.h"
+#include "db/schema.h"
 
 #include <QObject>
 #include <memory>
@@ -27,8 +27,10 @@ public:
     // database.
     static void createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges);
 
-    QSqlDatabase database() const;
-    QString connectionName() const { return m_connectionName; }
+    QSqlDatabase database() const { return m_database.handle(); }
+    QString connectionName() const { return m_database.connectionName(); }
+    // The open database the repositories read and write.
+    Database &db() { return m_database; }
 
     Dataset &caseRecords() { return m_caseRecords; }
     Dataset &resultSets() { return m_resultSets; }
@@ -44,10 +46,7 @@ public:
     QString currentUser() const { return m_history.user(); }
 
 private:
-    // Held while the store is open, so that a restore never replaces the file under a workstation;
-    // declared first, so that it is taken before the connection opens.
-    std::unique_ptr<DatabaseUseLock> m_useLock;
-    QString m_connectionName;
+    Database m_database;
     ChangeHistory m_history;
     Dataset m_caseRecords;  // ADOQuery1: case records, table x
     Dataset m_resultSets;   // ADOQuery2: result sets, table shuju

@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/resultsetlists.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 using namespace Qt::StringLiterals;
 

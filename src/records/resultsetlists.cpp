@@ -1,7 +1,7 @@
 #include "records/resultsetlists.h"
 
 #include "records/datastore.h"
-#include "records/schema.h"
+#include "db/schema.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include "analyzer/flagging.h"
 #include "common/error.h"
 #include "records/datastore.h"
-#include "records/schema.h"
-#include "records/sqlexec.h"
+#include "db/schema.h"
+#include "db/sqlexec.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -30,8 +30,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QCOMPARE(cbc::GetBefore(substr, text), before);
-        QCOMPARE(cbc::GetAfter(substr, text), after);
+        QCOMPARE(cbc::textBefore(substr, text), before);
+        QCOMPARE(cbc::textAfter(substr, text), after);
     }
 
     void splitLines_data()

@@ -1,7 +1,7 @@
 // The window's backup of the day, with the second folder on a drive that is there or pulled out.
 #include "app/dailybackup.h"
 #include "app/ui/backupindicator.h"
-#include "records/databasebackup.h"
+#include "maintenance/databasebackup.h"
 #include "tempstore.h"
 
 #include <QFileInfo>

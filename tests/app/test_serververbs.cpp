@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "app/station/catalogueranges.h"
 #include "records/datastore.h"
-#include "records/schema.h"
+#include "db/schema.h"
 #include "testdatabase.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "link/importdriver.h"
 #include "common/markerprefix.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "storerows.h"
 #include "tempstore.h"
 

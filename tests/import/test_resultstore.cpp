@@ -1,7 +1,7 @@
 #include "analyzer/catalogue.h"
 #include "common/error.h"
 #include "importrig.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "app/station/sqlresultstore.h"
 #include "tempstore.h"
 

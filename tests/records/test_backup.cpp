@@ -2,14 +2,14 @@
 #include "app/station/sqlresultstore.h"
 #include "common/datafolder.h"
 #include "common/error.h"
-#include "records/backupnames.h"
-#include "records/databasebackup.h"
-#include "records/databasecheck.h"
-#include "records/databasefiles.h"
-#include "records/databaserestore.h"
-#include "records/databaseuselock.h"
+#include "maintenance/backupnames.h"
+#include "maintenance/databasebackup.h"
+#include "maintenance/databasecheck.h"
+#include "db/databasefiles.h"
+#include "maintenance/databaserestore.h"
+#include "maintenance/databaseuselock.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include <QDir>
 #include <QFile>

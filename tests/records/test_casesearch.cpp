@@ -1,6 +1,6 @@
 #include "records/casesearch.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "tempstore.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "records/changehistory.h"
 #include "records/datastore.h"
 #include "records/recordediting.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "records/useraccounts.h"
 #include "historyfixture.h"
 #include "tempstore.h"

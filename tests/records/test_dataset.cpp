@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "tempstore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include <QLocale>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/recordediting.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "tempstore.h"
 
 #include <QSignalSpy>

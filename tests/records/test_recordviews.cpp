@@ -2,7 +2,7 @@
 #include "gridcells.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
-#include "records/dayformat.h"
+#include "common/dayformat.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/recordviews.h"

@@ -2,7 +2,7 @@
 #include "common/error.h"
 #include "common/markerprefix.h"
 #include "records/datastore.h"
-#include "records/schema.h"
+#include "db/schema.h"
 #include "tempstore.h"
 #include "testdatabase.h"
 

@@ -1,5 +1,5 @@
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "records/useraccounts.h"
 #include "tempstore.h"
 

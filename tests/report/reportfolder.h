@@ -3,7 +3,7 @@
 #include "common/datafolder.h"
 #include "app/provisioning.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "testdatabase.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "common/markerprefix.h"
 #include "pty.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "storerows.h"
 #include "tempstore.h"
 

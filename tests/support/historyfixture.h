@@ -3,7 +3,7 @@
 #include "analyzer/catalogue.h"
 #include "records/datastore.h"
 #include "records/recordediting.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "app/station/sqlresultstore.h"
 #include "tempstore.h"
 

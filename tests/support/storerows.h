@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include <QDate>
 #include <QSqlQuery>

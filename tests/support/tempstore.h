@@ -2,7 +2,7 @@
 
 #include "app/station/catalogueranges.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/datafolder.h"
-#include "records/connection.h"
-#include "records/sqlexec.h"
+#include "db/connection.h"
+#include "db/sqlexec.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "app/provisioning.h"
 #include "records/datastore.h"
-#include "records/schema.h"
+#include "db/schema.h"
 #include "records/useraccounts.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "app/cli/verb.h"
 #include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "records/databasebackup.h"
-#include "records/databasecheck.h"
-#include "records/databaserestore.h"
+#include "maintenance/databasebackup.h"
+#include "maintenance/databasecheck.h"
+#include "maintenance/databaserestore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "analyzer/stagedimport.h"
 #include "common/error.h"
 #include "records/datastore.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/schema.h"
+#include "db/schema.h"
 
 namespace cbc {
 

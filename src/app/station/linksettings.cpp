@@ -2,8 +2,8 @@
 
 #include "common/markerprefix.h"
 #include "records/datastore.h"
-#include "records/schema.h"
-#include "records/sqlexec.h"
+#include "db/schema.h"
+#include "db/sqlexec.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,9 +2,9 @@
 
 #include "common/error.h"
 #include "records/datastore.h"
-#include "records/schema.h"
-#include "records/lockwait.h"
-#include "records/sqlexec.h"
+#include "db/schema.h"
+#include "db/lockwait.h"
+#include "db/sqlexec.h"
 
 using namespace Qt::StringLiterals;
 

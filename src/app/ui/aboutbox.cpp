@@ -34,13 +34,13 @@ AboutBox::AboutBox(QWidget *parent)
     inner->addStretch();
 
     auto *close = new QPushButton(u"close"_s, this);
-    connect(close, &QPushButton::clicked, this, &AboutBox::Button1Click);
+    connect(close, &QPushButton::clicked, this, &AboutBox::closeBox);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame, 1);
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
-void AboutBox::Button1Click()
+void AboutBox::closeBox()
 {
     accept();
 }

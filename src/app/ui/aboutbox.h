@@ -12,7 +12,7 @@ class AboutBox : public QDialog
 public:
     explicit AboutBox(QWidget *parent = nullptr);
 
-    void Button1Click(); // close
+    void closeBox(); // Button1Click: close
 };
 
 } // namespace cbc

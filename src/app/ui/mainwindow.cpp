@@ -278,15 +278,15 @@ QWidget *MainWindow::createPages()
 
 void MainWindow::connectCommands()
 {
-    connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { ToolButton5Click(); });
-    connect(m_toolBar->newCaseRecordAction, &QAction::triggered, this, [this] { ToolButton2Click(); });
-    connect(m_toolBar->saveAction, &QAction::triggered, this, [this] { ToolButton3Click(); });
-    connect(m_toolBar->deleteCaseRecordAction, &QAction::triggered, this, [this] { ToolButton4Click(); });
-    connect(m_toolBar->settingsAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton6Click(); }); });
-    connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton9Click(); }); });
-    connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton1Click(); }); });
-    connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton7Click(); }); });
-    connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { ToolButton8Click(); }); });
+    connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { exitProgram(); });
+    connect(m_toolBar->newCaseRecordAction, &QAction::triggered, this, [this] { createCaseRecord(); });
+    connect(m_toolBar->saveAction, &QAction::triggered, this, [this] { saveCaseRecord(); });
+    connect(m_toolBar->deleteCaseRecordAction, &QAction::triggered, this, [this] { deleteCaseRecord(); });
+    connect(m_toolBar->settingsAction, &QAction::triggered, this, [this] { guarded(this, [this] { openSettings(); }); });
+    connect(m_toolBar->aboutAction, &QAction::triggered, this, [this] { guarded(this, [this] { showAbout(); }); });
+    connect(m_toolBar->startAction, &QAction::triggered, this, [this] { guarded(this, [this] { startReceiving(); }); });
+    connect(m_toolBar->stopAction, &QAction::triggered, this, [this] { guarded(this, [this] { stopReceiving(); }); });
+    connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { previewReport(); }); });
     // Unavailable until the data store is attached.
     for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
                              m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
@@ -331,24 +331,19 @@ void MainWindow::searchCaseRecords()
     m_records->search();
 }
 
-void MainWindow::ToolButton2Click()
+void MainWindow::createCaseRecord()
 {
     m_records->newCaseRecord();
 }
 
-void MainWindow::ToolButton3Click()
+void MainWindow::saveCaseRecord()
 {
     m_records->save();
 }
 
-void MainWindow::ToolButton4Click()
+void MainWindow::deleteCaseRecord()
 {
     m_records->deleteCaseRecord();
-}
-
-void MainWindow::ToolButton1Click()
-{
-    startReceiving();
 }
 
 void MainWindow::startReceiving()
@@ -360,35 +355,30 @@ void MainWindow::startReceiving()
     }
 }
 
-void MainWindow::ToolButton7Click()
-{
-    stopReceiving();
-}
-
 void MainWindow::stopReceiving()
 {
     m_station->stop();
     m_records->patientPanel->picture->clear(); // stays empty until the application is started again
 }
 
-void MainWindow::ToolButton5Click()
+void MainWindow::exitProgram()
 {
     close();
 }
 
-void MainWindow::ToolButton6Click()
+void MainWindow::openSettings()
 {
     if (m_settingsDialog)
         m_settingsDialog->exec();
 }
 
-void MainWindow::ToolButton8Click()
+void MainWindow::previewReport()
 {
     const std::unique_ptr<ReportPreview> preview = prepareReportPreview(this, *m_chartColumn, *m_store, m_folder);
     showReportPreview(*preview);
 }
 
-void MainWindow::ToolButton9Click()
+void MainWindow::showAbout()
 {
     if (m_aboutBox)
         m_aboutBox->exec();

@@ -49,15 +49,15 @@ public:
     RecordViews *recordViews() const { return m_records; }
 
     void searchCaseRecords(); // Button1Click: search
-    void ToolButton2Click(); // 新建病历
-    void ToolButton3Click(); // 保存
-    void ToolButton4Click(); // 删除 the case record
-    void ToolButton1Click(); // Start: open the serial port to the analyzer
-    void ToolButton7Click(); // Stop: close it
-    void ToolButton5Click(); // exit
-    void ToolButton6Click(); // settings
-    void ToolButton8Click(); // print preview of the report
-    void ToolButton9Click(); // about
+    void createCaseRecord(); // ToolButton2Click: 新建病历
+    void saveCaseRecord();   // ToolButton3Click: 保存
+    void deleteCaseRecord(); // ToolButton4Click: 删除 the case record
+    void startReceiving();   // ToolButton1Click: Start, open the serial port named in the settings
+    void stopReceiving();    // ToolButton7Click: Stop, close it
+    void exitProgram();      // ToolButton5Click
+    void openSettings();     // ToolButton6Click
+    void previewReport();    // ToolButton8Click: print preview of the report
+    void showAbout();        // ToolButton9Click
 
     // The import of analyzer transmissions, its serial link, Start and Stop.
     ImportStation &station() { return *m_station; }
@@ -75,8 +75,6 @@ private:
     QWidget *createPages();
     void connectCommands();
     void createImportStation();
-    void startReceiving(); // Start: open the serial port named in the settings
-    void stopReceiving();  // Stop: close it
     void showResultSet(const ResultSet &resultSet);
     QString currentCaseRecordNo() const;
     void createDailyBackup();
@@ -103,10 +101,6 @@ private:
     DailyBackup *m_dailyBackup = nullptr; // only on the embedded database: a server keeps its own copies
     BackupIndicator *m_backupIndicator = nullptr;
     bool m_closeAfterBackup = false;
-
-public:
-    DailyBackup *dailyBackup() const { return m_dailyBackup; }
-    BackupIndicator *backupIndicator() const { return m_backupIndicator; }
 };
 
 } // namespace cbc

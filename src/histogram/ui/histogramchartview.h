@@ -39,7 +39,6 @@ public:
     explicit HistogramChartView(Histogram histogram, QWidget *parent = nullptr);
 
     Histogram histogram() const { return m_histogram; }
-    QAreaSeries *areaSeries() const { return m_area; }
     QLineSeries *pointSeries() const { return m_points; }
     QCategoryAxis *bottomAxis() const { return m_bottomAxis; }
     QValueAxis *leftAxis() const { return m_leftAxis; }

@@ -1,7 +1,7 @@
 #include "records/ui/datasetgrid.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
+#include "db/dataset.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

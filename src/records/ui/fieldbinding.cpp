@@ -1,8 +1,8 @@
 #include "records/ui/fieldbinding.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
-#include "records/dayformat.h"
+#include "db/dataset.h"
+#include "common/dayformat.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "records/ui/patientpanel.h"
 
-#include "records/dayformat.h"
+#include "common/dayformat.h"
 #include "records/ui/fieldbinding.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "records/datastore.h"
-#include "records/dayformat.h"
+#include "common/dayformat.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/historyviews.h"
 #include "records/ui/patientpanel.h"

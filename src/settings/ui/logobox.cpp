@@ -1,7 +1,7 @@
 #include "settings/ui/logobox.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
+#include "db/dataset.h"
 #include "settings/logopicture.h"
 
 #include <QApplication>

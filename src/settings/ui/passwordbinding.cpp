@@ -1,7 +1,7 @@
 #include "settings/ui/passwordbinding.h"
 
 #include "common/error.h"
-#include "records/dataset.h"
+#include "db/dataset.h"
 #include "records/useraccounts.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include "common/error.h"
 #include "common/databasebusy.h"
-#include "records/connection.h"
-#include "records/lockwait.h"
+#include "db/connection.h"
+#include "db/lockwait.h"
 
 #include <QHash>
 #include <QRegularExpression>

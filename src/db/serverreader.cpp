@@ -1,9 +1,9 @@
-#include "records/serverreader.h"
+#include "db/serverreader.h"
 
 #include "common/error.h"
-#include "records/connection.h"
-#include "records/packedrow.h"
-#include "records/sqlexec.h"
+#include "db/connection.h"
+#include "db/packedrow.h"
+#include "db/sqlexec.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/rowreader.h"
+#include "db/rowreader.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -15,7 +15,7 @@
 
 namespace cbc {
 
-class ChangeHistory;
+class RowChangeLog;
 class ServerReader;
 class RowReader;
 
@@ -115,7 +115,7 @@ public:
     void remove();
 
     // With a history, every post and delete also writes what changed, in the same transaction.
-    void setHistory(const ChangeHistory *history) { m_history = history; }
+    void setHistory(const RowChangeLog *history) { m_history = history; }
 
 signals:
     void rowsReset();          // opened, closed, or a row was inserted or removed
@@ -156,7 +156,7 @@ private:
     QSqlRecord m_pending;
     QSet<QString> m_changed;
     QStringList m_dayFields;
-    const ChangeHistory *m_history = nullptr;
+    const RowChangeLog *m_history = nullptr;
     std::function<void()> m_beforePost;
 };
 

@@ -1,8 +1,8 @@
-#include "records/schema.h"
+#include "db/schema.h"
 
 #include "common/error.h"
 #include "common/markerprefix.h"
-#include "records/sqlexec.h"
+#include "db/sqlexec.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>

@@ -1,13 +1,13 @@
-#include "records/dataset.h"
+#include "db/dataset.h"
 
 #include "common/error.h"
-#include "records/changehistory.h"
-#include "records/connection.h"
-#include "records/dayformat.h"
-#include "records/packedrow.h"
-#include "records/serverreader.h"
-#include "records/schema.h"
-#include "records/sqlexec.h"
+#include "db/rowchanges.h"
+#include "db/connection.h"
+#include "common/dayformat.h"
+#include "db/packedrow.h"
+#include "db/serverreader.h"
+#include "db/schema.h"
+#include "db/sqlexec.h"
 
 #include <QLocale>
 #include <QRegularExpression>

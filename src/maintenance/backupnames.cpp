@@ -1,4 +1,4 @@
-#include "records/backupnames.h"
+#include "maintenance/backupnames.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "records/databasecheck.h"
+#include "maintenance/databasecheck.h"
 
 #include "common/error.h"
-#include "records/databasefiles.h"
-#include "records/schema.h"
+#include "db/databasefiles.h"
+#include "db/schema.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "records/databasefiles.h"
+#include "db/databasefiles.h"
 
 #include "common/error.h"
-#include "records/schema.h"
+#include "db/schema.h"
 
 #include <QAtomicInt>
 #include <QDir>

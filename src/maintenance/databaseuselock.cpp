@@ -1,4 +1,4 @@
-#include "records/databaseuselock.h"
+#include "maintenance/databaseuselock.h"
 
 #include "common/error.h"
 

@@ -1,8 +1,8 @@
-#include "records/connection.h"
+#include "db/connection.h"
 
 #include "common/error.h"
-#include "records/databasefiles.h"
-#include "records/schema.h"
+#include "db/databasefiles.h"
+#include "db/schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "records/packedrow.h"
+#include "db/packedrow.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,8 +1,8 @@
-#include "records/databaserestore.h"
+#include "maintenance/databaserestore.h"
 
 #include "common/error.h"
-#include "records/databasefiles.h"
-#include "records/databaseuselock.h"
+#include "db/databasefiles.h"
+#include "maintenance/databaseuselock.h"
 
 #include <QDir>
 #include <QFile>

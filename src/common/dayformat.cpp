@@ -1,4 +1,4 @@
-#include "records/dayformat.h"
+#include "common/dayformat.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "records/rowreader.h"
+#include "db/rowreader.h"
 
 #include "common/error.h"
-#include "records/packedrow.h"
+#include "db/packedrow.h"
 
 #include <QSqlError>
 

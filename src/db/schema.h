@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/connection.h"
+#include "db/connection.h"
 
 #include <QList>
 #include <QSqlDatabase>

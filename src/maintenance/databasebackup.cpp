@@ -1,8 +1,8 @@
-#include "records/databasebackup.h"
+#include "maintenance/databasebackup.h"
 
 #include "common/error.h"
-#include "records/backupnames.h"
-#include "records/databasefiles.h"
+#include "maintenance/backupnames.h"
+#include "db/databasefiles.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+// Every table and column the program reads or writes, named once. The stored names are pinyin or
+// Chinese and must stay as they are (report templates and older databases use them); the program
+// says what each one holds. The schema (schema.cpp) creates them; nothing else writes a name as text.
+namespace cbc::tables {
+
+using namespace Qt::StringLiterals;
+
+// Case records: one a patient visit, keyed by the auto-number no.
+namespace CaseRecord {
+inline const QString table = u"x"_s;
+inline const QString key = u"no"_s;
+inline const QString name = u"name"_s;
+inline const QString sex = u"sex"_s;
+inline const QString age = u"age"_s;
+inline const QString date = u"date"_s;               // the examination day
+inline const QString department = u"keshi"_s;        // 科室
+inline const QString doctor = u"jianchayisheng"_s;   // 医生
+inline const QString bed = u"chaoshenghao"_s;        // 床号
+inline const QString testNumber = u"PatientID"_s;    // 检验号
+inline const QString caseNumber = u"blh"_s;          // 病历号
+inline const QString sampleType = u"yongyao"_s;      // 样本类型
+} // namespace CaseRecord
+
+// Result sets: one a received sample, with its three histogram texts.
+namespace ResultSet {
+inline const QString table = u"shuju"_s;
+inline const QString key = u"id"_s;
+inline const QString caseRecord = u"hao"_s; // the case record's no, as text
+inline const QString rbc = u"RBC"_s;
+inline const QString plt = u"PLT"_s;
+inline const QString wbc = u"WBC"_s;
+inline const QString sampleId = u"id2"_s;
+inline const QString date = u"riqi"_s;
+inline const QString note = u"name1"_s;
+} // namespace ResultSet
+
+// Result items: 20 a result set, in catalogue order by their auto-number ID.
+namespace ResultItem {
+inline const QString table = u"bl_suju"_s;
+inline const QString key = u"ID"_s;
+inline const QString resultSet = u"hao"_s; // the result set's id, as text
+inline const QString code = u"name"_s;
+inline const QString name = u"name1"_s;   // the Chinese name
+inline const QString value = u"jiegou"_s;
+inline const QString flag = u"fx"_s;      // "↑", "↓" or null
+inline const QString unit = u"danwei"_s;
+inline const QString range = u"fanwei"_s; // the reference range text the flag was judged by
+} // namespace ResultItem
+
+// The settings row: the only row of reportname.
+namespace Settings {
+inline const QString table = u"reportname"_s;
+inline const QString key = u"ID"_s;
+inline const QString hospital = u"hospital"_s;
+inline const QString title = u"reportname"_s;
+inline const QString logo = u"icon"_s;
+inline const QString serialPort = u"coma1"_s;
+inline const QString markerPrefix = u"markerprefix"_s;
+inline const QString backupFolder = u"backupdir"_s;
+} // namespace Settings
+
+// Users.
+namespace User {
+inline const QString table = u"mima"_s;
+inline const QString key = u"ID"_s;
+inline const QString name = u"姓名"_s;
+inline const QString password = u"密码"_s; // an argon2id hash
+inline const QString rights = u"权限"_s;
+inline const QString staffNumber = u"gonghao"_s;
+} // namespace User
+
+// Reference bounds: one row a catalogue parameter, in catalogue order by ID.
+namespace Range {
+inline const QString table = u"mb"_s;
+inline const QString key = u"ID"_s;
+inline const QString code = u"bioati"_s;
+inline const QString lower = u"vv"_s;
+inline const QString upper = u"max"_s;
+} // namespace Range
+
+// The change history: one row a changed field.
+namespace History {
+inline const QString table = u"cbcdesk_history"_s;
+inline const QString key = u"id"_s;
+inline const QString changedAt = u"changed_at"_s;
+inline const QString user = u"user_name"_s;
+inline const QString changedTable = u"table_name"_s;
+inline const QString rowKey = u"row_key"_s;
+inline const QString field = u"field"_s;
+inline const QString kind = u"change_kind"_s;
+inline const QString oldText = u"old_text"_s;
+inline const QString newText = u"new_text"_s;
+} // namespace History
+
+// The schema's version number.
+namespace SchemaVersion {
+inline const QString table = u"cbcdesk_schema"_s;
+inline const QString version = u"version"_s;
+} // namespace SchemaVersion
+
+} // namespace cbc::tables
