@@ -66,19 +66,29 @@ struct Sent
     QByteArray bytes;
     QList<std::pair<qsizetype, qsizetype>> histogramData; // where in bytes the three blocks' values lie
     bool whole = false; // went out contiguous and unchanged
+    bool sampleLineAfterKrz = false; // the result sections begin on the line of their "KRZ"
 };
 
 // Histogram data from the input: any byte values, "KRZ" and "E:" among them now and then, but never a
 // marker and never the beginning of a result section's lines (which only the analyzer's own result
-// sections hold).
+// sections hold). A "KRZ" may stand anywhere, the first and the last value included, and be followed
+// by any value, often by one the reception log escapes (0, 9, 10), by a backslash or by a CR; or by
+// another "KRZ".
 QByteArray histogramData(Input &in)
 {
+    static const char afterKrz[] = {'\0', '\t', '\n', '\\', '\r'};
     const int length = in.number(700);
     QByteArray data;
     for (int i = 0; i < length; ++i) {
         const int value = in.byte();
         switch (value % 32) {
-        case 0: data += "KRZ"; break;
+        case 0:
+            data += "KRZ";
+            // Mostly one of the bytes that end a line or begin an escape in the log; else the next value,
+            // whatever it is.
+            if (const int after = in.byte() % 8; after < int(sizeof afterKrz))
+                data += afterKrz[after];
+            break;
         case 1: data += "E:"; break;
         default: data += char(value); break;
         }
@@ -89,11 +99,14 @@ QByteArray histogramData(Input &in)
     return data;
 }
 
+// The result section after the "KRZ" that ends the PLT (first 10) or WBC (first 0) values: the sample
+// line on a line of its own, or right after that "KRZ", on its line.
 QByteArray section(const Sent &t, int first)
 {
     static const char *const codes[] = {"WBC", "LYM#", "MON#", "GRA#", "LYM%", "MON%", "GRA%", "HGB", "MCH", "MCHC",
                                         "RBC", "HCT", "MCV", "RDWSD", "RDWCV", "PLT", "PCT", "MPV", "PDW", "P-LCR"};
-    QByteArray out = "\n\rID:     " + t.sampleId.toLatin1() + "\n\rData:" + t.date.toLatin1() + "\n\r";
+    QByteArray out = (t.sampleLineAfterKrz ? "" : "\n\r") + ("ID:     " + t.sampleId.toLatin1()) + "\n\rData:"
+                     + t.date.toLatin1() + "\n\r";
     for (int i = first; i < first + 10; ++i)
         out += QByteArray(codes[i]).leftJustified(8, ' ') + t.values[i].toLatin1() + "   x\n\r";
     return out + "E:\n\r";
@@ -106,6 +119,7 @@ Sent generate(Input &in, int serial)
     t.date = u" 2026-12-01 10:%1:%2"_s.arg(serial / 60 % 60, 2, 10, QLatin1Char('0')).arg(serial % 60, 2, 10, QLatin1Char('0'));
     for (int k = 0; k < cbc::kCatalogueSize; ++k)
         t.values << (in.byte() % 10 == 0 ? u"----"_s : u"%1.%2"_s.arg(in.byte()).arg(in.byte() % 10));
+    t.sampleLineAfterKrz = in.byte() % 2;
     t.rbc = histogramData(in);
     t.plt = histogramData(in);
     t.wbc = histogramData(in);

@@ -121,20 +121,69 @@ QStringList readLines(QStringView section, qsizetype limit, qsizetype *firstAt)
 
 namespace {
 
+// Where a line ends: the first CR or LF at or after `from`, or the end of the text.
+qsizetype lineBreakFrom(QStringView text, qsizetype from)
+{
+    while (from < text.size() && text[from] != u'\r' && text[from] != u'\n')
+        ++from;
+    return from;
+}
+
+// The first backslash at or after `from`, or the end of the text.
+qsizetype backslashFrom(QStringView text, qsizetype from)
+{
+    const qsizetype at = text.indexOf(u'\\', from);
+    return at < 0 ? text.size() : at;
+}
+
+// One search of a text kept for the next: what was found from one position is the answer for every
+// later position up to it, as nothing sought stands between. A position in front of the one it was
+// searched from, or past what was found, is searched again.
+class KeptSearch
+{
+public:
+    using Find = qsizetype (*)(QStringView text, qsizetype from);
+    KeptSearch(QStringView text, Find find) : m_text(text), m_find(find) {}
+
+    qsizetype from(qsizetype from)
+    {
+        if (from < m_from || from > m_found) {
+            m_from = from;
+            m_found = m_find(m_text, from);
+        }
+        return m_found;
+    }
+
+private:
+    QStringView m_text;
+    Find m_find;
+    qsizetype m_from = -1;
+    qsizetype m_found = -1;
+};
+
 // The section after one "KRZ" reads as a result section. Successive "KRZ" of a part share most of the
 // text they look at, so what was found for one is kept for the next: the part is read once, not once
-// per "KRZ".
+// per "KRZ". Each kept position serves one kind of search, whose `from` only moves forward: the line
+// end and the first backslash after a "KRZ", and the first backslash after that line's end. (A "KRZ"
+// among the values can stand on the same line as the next one, which the backslash after its line end
+// lies past.)
 class SectionFinder
 {
 public:
-    explicit SectionFinder(QStringView part) : m_part(part) {}
+    explicit SectionFinder(QStringView part)
+        : m_part(part)
+        , m_break(part, lineBreakFrom)
+        , m_backslashInLine(part, backslashFrom)
+        , m_backslashAfterLine(part, backslashFrom)
+    {
+    }
 
     // Where the sample line begins when the text from `start` to `end` reads as a result section.
     std::optional<qsizetype> sampleLine(qsizetype start, qsizetype end)
     {
-        const qsizetype lineEnd = nextBreak(start, end);
+        const qsizetype lineEnd = std::min(m_break.from(start), end);
         // The rest of the line the "KRZ" stands in, read as the first line.
-        const qsizetype backslash = nextBackslash(start);
+        const qsizetype backslash = m_backslashInLine.from(start);
         const QStringView read = backslash < lineEnd ? m_part.mid(start, backslash - start) : QStringView();
         const Following &following = linesAfter(lineEnd, end);
         if (!isBlank(read)) {
@@ -156,32 +205,12 @@ private:
         qsizetype firstAt = 0;
     };
 
-    qsizetype nextBreak(qsizetype from, qsizetype end)
-    {
-        if (m_break < from) {
-            m_break = from;
-            while (m_break < m_part.size() && m_part[m_break] != u'\r' && m_part[m_break] != u'\n')
-                ++m_break;
-        }
-        return std::min(m_break, end);
-    }
-
-    qsizetype nextBackslash(qsizetype from)
-    {
-        if (m_backslash < from) {
-            m_backslash = m_part.indexOf(u'\\', from);
-            if (m_backslash < 0)
-                m_backslash = m_part.size();
-        }
-        return m_backslash;
-    }
-
     const Following &linesAfter(qsizetype lineEnd, qsizetype end)
     {
         if (m_following.lineEnd != lineEnd || m_following.end != end) {
             m_following = {lineEnd, end, {}, 0};
             // Without a backslash no line is read.
-            if (nextBackslash(lineEnd) < end) {
+            if (m_backslashAfterLine.from(lineEnd) < end) {
                 m_following.lines = readLines(m_part.mid(lineEnd, end - lineEnd), 2, &m_following.firstAt);
                 m_following.firstAt += lineEnd;
             }
@@ -190,8 +219,9 @@ private:
     }
 
     QStringView m_part;
-    qsizetype m_break = -1;
-    qsizetype m_backslash = -1;
+    KeptSearch m_break;
+    KeptSearch m_backslashInLine;
+    KeptSearch m_backslashAfterLine;
     Following m_following;
 };
 

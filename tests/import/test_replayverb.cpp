@@ -213,6 +213,54 @@ private slots:
         }
     }
 
+    // The sample line right after the real "KRZ", on its line, and in front of it, among the PLT and
+    // among the WBC values, a "KRZ" followed by a value stored as an escape and one followed by a plain
+    // value, with no line end up to the real "KRZ": one result set, its 20 values, and the whole
+    // histograms, the inner "KRZ" with the values after them included.
+    void krzAmongValuesBeforeTheSampleLine_data()
+    {
+        QTest::addColumn<QString>("chunk");
+        QTest::newRow("2048") << u"2048"_s;
+        QTest::newRow("5") << u"5"_s;
+    }
+
+    void krzAmongValuesBeforeTheSampleLine()
+    {
+        QFETCH(QString, chunk);
+        const QString file = u"krz-then-escape-or-value-before-sample-line.bin"_s;
+        const QByteArray bytes = Fixture::file(file);
+        Folder f;
+        const Run run = replay({u"--data-dir"_s, f.dir.path(), u"--record"_s, f.recordNo, u"--chunk"_s, chunk, f.write(file, bytes)});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY(run.out.contains(u"样本号 0012345，日期  2026-12-01 10:30:15"_s));
+        QVERIFY(QDir(f.folder.capturesDir()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(f.count(u"SELECT count(*) FROM shuju"_s), 1);
+        QCOMPARE(f.count(u"SELECT count(*) FROM bl_suju"_s), 20);
+
+        cbc::DataStore store(TestDatabase::spec(f.folder));
+        QSqlQuery row = cbc::execSql(store.database(), u"SELECT id, id2, \"RBC\", \"PLT\", \"WBC\" FROM shuju"_s);
+        QVERIFY(row.next());
+        QCOMPARE(row.value(1).toString(), u"0012345"_s);
+        const QList<QByteArray> pieces = Fixture::pieces(bytes);
+        QCOMPARE(pieces.size(), 3);
+        QCOMPARE(row.value(2).toString(), Fixture::histogramText(pieces[0]));
+        const QString plt = row.value(3).toString();
+        const QString wbc = row.value(4).toString();
+        QCOMPARE(plt, Fixture::histogramText(pieces[1]));
+        QCOMPARE(wbc, Fixture::histogramText(pieces[2]));
+        // The inner "KRZ", each with the value after it: 6 and 0 among the PLT values, 9 and 7 among the WBC.
+        QCOMPARE(plt.count(u"KRZ"_s), 2);
+        QVERIFY(plt.contains(u"KRZ\x06"_s) && plt.contains(u"KRZ\\0"_s));
+        QCOMPARE(wbc.count(u"KRZ"_s), 2);
+        QVERIFY(wbc.contains(u"KRZ\\t"_s) && wbc.contains(u"KRZ\x07"_s));
+        QStringList values;
+        for (QSqlQuery items = cbc::execSql(store.database(), u"SELECT jiegou FROM bl_suju WHERE hao = :hao ORDER BY \"ID\""_s,
+                                            {{u":hao"_s, row.value(0).toString()}});
+             items.next();)
+            values << items.value(0).toString();
+        QCOMPARE(values, Fixture::values());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
