@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/schema.h"
+#include "db/tables.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -13,6 +14,22 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
+
+namespace History = tables::History;
+
+QString quoted(const QString &name)
+{
+    return Schema::quote(name);
+}
+
+// The columns a history row is written and read with, in the order of HistoryEntry.
+QString entryColumns()
+{
+    return QStringList{quoted(History::changedAt), quoted(History::user),  quoted(History::changedTable),
+                       quoted(History::rowKey),    quoted(History::field), quoted(History::kind),
+                       quoted(History::oldText),   quoted(History::newText)}
+        .join(u", "_s);
+}
 
 QString kindText(ChangeKind kind)
 {
@@ -82,7 +99,7 @@ QString ChangeHistory::historyText(const QString &table, const QString &field, c
 {
     if (value.isNull())
         return {};
-    if (table == u"mima"_s && field == u"密码"_s)
+    if (table == tables::User::table && field == tables::User::password)
         return value.toString().isEmpty() ? QString() : u"（不显示）"_s;
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray().isEmpty() ? QString() : u"（%1 字节的数据）"_s.arg(value.toByteArray().size());
@@ -158,8 +175,8 @@ void ChangeHistory::write(const QList<HistoryEntry> &entries) const
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     for (const HistoryEntry &entry : entries) {
         execSql(db,
-                u"INSERT INTO cbcdesk_history (changed_at, user_name, table_name, row_key, field, change_kind, "
-                "old_text, new_text) VALUES (:at, :user, :table, :key, :field, :change, :old, :new)"_s,
+                u"INSERT INTO %1 (%2) VALUES (:at, :user, :table, :key, :field, :change, :old, :new)"_s.arg(
+                    quoted(History::table), entryColumns()),
                 {{u":at"_s, now},
                  {u":user"_s, m_user},
                  {u":table"_s, entry.table},
@@ -174,9 +191,8 @@ void ChangeHistory::write(const QList<HistoryEntry> &entries) const
 QList<HistoryEntry> ChangeHistory::read(const QString &where, const SqlBindings &bindings) const
 {
     QSqlQuery query = execSql(QSqlDatabase::database(m_connection, false),
-                              u"SELECT changed_at, user_name, table_name, row_key, field, change_kind, old_text, new_text "
-                              "FROM cbcdesk_history WHERE "_s
-                                  + where + u" ORDER BY id"_s,
+                              u"SELECT %1 FROM %2 WHERE "_s.arg(entryColumns(), quoted(History::table)) + where
+                                  + u" ORDER BY %1"_s.arg(quoted(History::key)),
                               bindings);
     QList<HistoryEntry> entries;
     while (nextRow(query)) {
@@ -189,7 +205,8 @@ QList<HistoryEntry> ChangeHistory::read(const QString &where, const SqlBindings 
 
 QList<HistoryEntry> ChangeHistory::ofRow(const QString &table, const QString &key) const
 {
-    return read(u"table_name = :table AND row_key = :key"_s, {{u":table"_s, table}, {u":key"_s, key}});
+    return read(u"%1 = :table AND %2 = :key"_s.arg(quoted(History::changedTable), quoted(History::rowKey)),
+                {{u":table"_s, table}, {u":key"_s, key}});
 }
 
 QStringList ChangeHistory::keysOf(const QString &table, const QString &keyField, const QString &parentField,
@@ -211,8 +228,9 @@ QStringList ChangeHistory::keysOf(const QString &table, const QString &keyField,
     const QString oldIn = placeholders(u"o"_s, parentKeys, recorded);
     const QString newIn = placeholders(u"n"_s, parentKeys, recorded);
     query = execSql(QSqlDatabase::database(m_connection, false),
-                    u"SELECT DISTINCT row_key FROM cbcdesk_history WHERE table_name = :table AND field = :field "
-                    "AND (old_text IN (%1) OR new_text IN (%2))"_s.arg(oldIn, newIn),
+                    u"SELECT DISTINCT %1 FROM %2 WHERE %3 = :table AND %4 = :field AND (%5 IN (%6) OR %7 IN (%8))"_s.arg(
+                        quoted(History::rowKey), quoted(History::table), quoted(History::changedTable),
+                        quoted(History::field), quoted(History::oldText), oldIn, quoted(History::newText), newIn),
                     recorded);
     while (nextRow(query))
         keys << query.value(0).toString();
@@ -222,14 +240,21 @@ QStringList ChangeHistory::keysOf(const QString &table, const QString &keyField,
 
 QList<HistoryEntry> ChangeHistory::ofCaseRecord(const QString &recordNo) const
 {
-    const QStringList resultSets = keysOf(u"shuju"_s, u"id"_s, u"hao"_s, {recordNo});
-    const QStringList items = keysOf(u"bl_suju"_s, u"ID"_s, u"hao"_s, resultSets);
-    SqlBindings bindings{{u":no"_s, recordNo}};
-    QString where = u"(table_name = 'x' AND row_key = :no)"_s;
-    if (!resultSets.isEmpty())
-        where += u" OR (table_name = 'shuju' AND row_key IN (%1))"_s.arg(placeholders(u"s"_s, resultSets, bindings));
-    if (!items.isEmpty())
-        where += u" OR (table_name = 'bl_suju' AND row_key IN (%1))"_s.arg(placeholders(u"i"_s, items, bindings));
+    namespace ResultSet = tables::ResultSet;
+    namespace ResultItem = tables::ResultItem;
+    const QStringList resultSets = keysOf(ResultSet::table, ResultSet::key, ResultSet::caseRecord, {recordNo});
+    const QStringList items = keysOf(ResultItem::table, ResultItem::key, ResultItem::resultSet, resultSets);
+    SqlBindings bindings{{u":recordTable"_s, tables::CaseRecord::table}, {u":no"_s, recordNo}};
+    const QString rowsOf = u"(%1 = %3 AND %2 %4)"_s.arg(quoted(History::changedTable), quoted(History::rowKey));
+    QString where = rowsOf.arg(u":recordTable"_s, u"= :no"_s);
+    if (!resultSets.isEmpty()) {
+        bindings.emplace_back(u":setTable"_s, ResultSet::table);
+        where += u" OR "_s + rowsOf.arg(u":setTable"_s, u"IN (%1)"_s.arg(placeholders(u"s"_s, resultSets, bindings)));
+    }
+    if (!items.isEmpty()) {
+        bindings.emplace_back(u":itemTable"_s, ResultItem::table);
+        where += u" OR "_s + rowsOf.arg(u":itemTable"_s, u"IN (%1)"_s.arg(placeholders(u"i"_s, items, bindings)));
+    }
     return read(where, bindings);
 }
 
@@ -238,10 +263,12 @@ QHash<QString, QHash<QString, QString>> ChangeHistory::originalValuesOfItems(con
     QHash<QString, QHash<QString, QString>> originals;
     if (itemKeys.isEmpty())
         return originals;
-    SqlBindings bindings;
+    SqlBindings bindings{{u":itemTable"_s, tables::ResultItem::table}, {u":update"_s, kindText(ChangeKind::Update)}};
     const QString in = placeholders(u"i"_s, itemKeys, bindings);
     for (const HistoryEntry &entry :
-         read(u"table_name = 'bl_suju' AND change_kind = 'update' AND row_key IN (%1)"_s.arg(in), bindings)) {
+         read(u"%1 = :itemTable AND %2 = :update AND %3 IN (%4)"_s.arg(quoted(History::changedTable), quoted(History::kind),
+                                                                     quoted(History::rowKey), in),
+              bindings)) {
         QHash<QString, QString> &fields = originals[entry.rowKey];
         if (!fields.contains(entry.field))
             fields.insert(entry.field, entry.oldText); // oldest first: the analyzer's value

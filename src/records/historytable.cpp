@@ -1,5 +1,7 @@
 #include "records/historytable.h"
 
+#include "db/tables.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -10,26 +12,51 @@ namespace historytext {
 
 namespace {
 
+QString qualified(const QString &table, const QString &field)
+{
+    return table + u'.' + field;
+}
+
 // The captions the screens give these fields; a field without one is shown by its column name.
 const QHash<QString, QString> &fieldCaptions()
 {
+    namespace CaseRecord = tables::CaseRecord;
+    namespace ResultSet = tables::ResultSet;
+    namespace ResultItem = tables::ResultItem;
+    namespace Settings = tables::Settings;
+    namespace Range = tables::Range;
     static const QHash<QString, QString> captions{
-        {u"x.no"_s, u"病历编号"_s},          {u"x.name"_s, u"姓名"_s},
-        {u"x.sex"_s, u"性别"_s},             {u"x.age"_s, u"年龄"_s},
-        {u"x.date"_s, u"检查日期"_s},        {u"x.keshi"_s, u"科室"_s},
-        {u"x.jianchayisheng"_s, u"医生"_s},  {u"x.chaoshenghao"_s, u"床号"_s},
-        {u"x.PatientID"_s, u"检验号"_s},     {u"x.blh"_s, u"病历号"_s},
-        {u"x.yongyao"_s, u"样本类型"_s},     {u"shuju.id"_s, u"结果编号"_s},
-        {u"shuju.hao"_s, u"病历编号"_s},     {u"shuju.id2"_s, u"ID"_s},
-        {u"shuju.riqi"_s, u"日期"_s},        {u"shuju.name1"_s, u"项目"_s},
-        {u"bl_suju.ID"_s, u"项目编号"_s},    {u"bl_suju.hao"_s, u"结果编号"_s},
-        {u"bl_suju.name"_s, u"代码"_s},      {u"bl_suju.name1"_s, u"项目名"_s},
-        {u"bl_suju.jiegou"_s, u"结果"_s},    {u"bl_suju.fx"_s, u"↑↓"_s},
-        {u"bl_suju.danwei"_s, u"单位"_s},    {u"bl_suju.fanwei"_s, u"正常值参考范围"_s},
-        {u"reportname.hospital"_s, u"医院名称"_s}, {u"reportname.reportname"_s, u"报告标题"_s},
-        {u"reportname.icon"_s, u"图标"_s},   {u"reportname.coma1"_s, u"串口"_s},
-        {u"mb.bioati"_s, u"项目"_s},         {u"mb.vv"_s, u"最小值"_s},
-        {u"mb.max"_s, u"最大值"_s},
+        {qualified(CaseRecord::table, CaseRecord::key), u"病历编号"_s},
+        {qualified(CaseRecord::table, CaseRecord::name), u"姓名"_s},
+        {qualified(CaseRecord::table, CaseRecord::sex), u"性别"_s},
+        {qualified(CaseRecord::table, CaseRecord::age), u"年龄"_s},
+        {qualified(CaseRecord::table, CaseRecord::date), u"检查日期"_s},
+        {qualified(CaseRecord::table, CaseRecord::department), u"科室"_s},
+        {qualified(CaseRecord::table, CaseRecord::doctor), u"医生"_s},
+        {qualified(CaseRecord::table, CaseRecord::bed), u"床号"_s},
+        {qualified(CaseRecord::table, CaseRecord::testNumber), u"检验号"_s},
+        {qualified(CaseRecord::table, CaseRecord::caseNumber), u"病历号"_s},
+        {qualified(CaseRecord::table, CaseRecord::sampleType), u"样本类型"_s},
+        {qualified(ResultSet::table, ResultSet::key), u"结果编号"_s},
+        {qualified(ResultSet::table, ResultSet::caseRecord), u"病历编号"_s},
+        {qualified(ResultSet::table, ResultSet::sampleId), u"ID"_s},
+        {qualified(ResultSet::table, ResultSet::date), u"日期"_s},
+        {qualified(ResultSet::table, ResultSet::note), u"项目"_s},
+        {qualified(ResultItem::table, ResultItem::key), u"项目编号"_s},
+        {qualified(ResultItem::table, ResultItem::resultSet), u"结果编号"_s},
+        {qualified(ResultItem::table, ResultItem::code), u"代码"_s},
+        {qualified(ResultItem::table, ResultItem::name), u"项目名"_s},
+        {qualified(ResultItem::table, ResultItem::value), u"结果"_s},
+        {qualified(ResultItem::table, ResultItem::flag), u"↑↓"_s},
+        {qualified(ResultItem::table, ResultItem::unit), u"单位"_s},
+        {qualified(ResultItem::table, ResultItem::range), u"正常值参考范围"_s},
+        {qualified(Settings::table, Settings::hospital), u"医院名称"_s},
+        {qualified(Settings::table, Settings::title), u"报告标题"_s},
+        {qualified(Settings::table, Settings::logo), u"图标"_s},
+        {qualified(Settings::table, Settings::serialPort), u"串口"_s},
+        {qualified(Range::table, Range::code), u"项目"_s},
+        {qualified(Range::table, Range::lower), u"最小值"_s},
+        {qualified(Range::table, Range::upper), u"最大值"_s},
     };
     return captions;
 }
@@ -56,15 +83,15 @@ QStringList columnTitles()
 
 QString rowName(const QString &table, const QString &key)
 {
-    static const QHash<QString, QString> rowNames{{u"x"_s, u"病历"_s},     {u"shuju"_s, u"结果"_s},
-                                                  {u"bl_suju"_s, u"结果项"_s}, {u"reportname"_s, u"设置"_s},
-                                                  {u"mima"_s, u"用户"_s},  {u"mb"_s, u"参考范围"_s}};
+    static const QHash<QString, QString> rowNames{
+        {tables::CaseRecord::table, u"病历"_s}, {tables::ResultSet::table, u"结果"_s}, {tables::ResultItem::table, u"结果项"_s},
+        {tables::Settings::table, u"设置"_s},   {tables::User::table, u"用户"_s},      {tables::Range::table, u"参考范围"_s}};
     return u"%1 %2"_s.arg(rowNames.value(table, table), key);
 }
 
 QString fieldName(const QString &table, const QString &field)
 {
-    return fieldCaptions().value(table + u'.' + field, field);
+    return fieldCaptions().value(qualified(table, field), field);
 }
 
 // Control characters (histogram texts hold them) as their visible pictures, so a value stays on its line.

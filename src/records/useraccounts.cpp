@@ -1,6 +1,8 @@
 #include "records/useraccounts.h"
 
 #include "common/error.h"
+#include "db/schema.h"
+#include "db/tables.h"
 #include "records/datastore.h"
 
 #include <sodium.h>
@@ -12,6 +14,18 @@ namespace cbc {
 namespace {
 
 const char *const kHashPrefix = "$argon2id$";
+
+namespace User = tables::User;
+
+// The users dataset's statement: every user, or with byName those of the name bound to :name in
+// the order they were added.
+QString usersStatement(bool byName)
+{
+    QString statement = u"select * from %1"_s.arg(Schema::quote(User::table));
+    if (byName)
+        statement += u" where %1 = :name order by %2"_s.arg(Schema::quote(User::name), Schema::quote(User::key));
+    return statement;
+}
 
 void ensureSodium()
 {
@@ -61,30 +75,30 @@ UserAccounts::UserAccounts(DataStore &store)
 QStringList UserAccounts::names()
 {
     Dataset &users = m_store.users();
-    users.setStatement(u"select * from mima "_s);
+    users.setStatement(usersStatement(false));
     users.open();
     QStringList result;
     for (users.first(); !users.atEnd(); users.next())
-        result << users.text(u"姓名"_s);
+        result << users.text(User::name);
     return result;
 }
 
 bool UserAccounts::checkLogin(const QString &name, const QString &password)
 {
     Dataset &users = m_store.users();
-    users.setStatement(u"select * from  mima where \"姓名\" = :name order by \"ID\""_s);
+    users.setStatement(usersStatement(true));
     users.setParameter(u"name"_s, name);
     users.open();
-    const bool accepted = !name.isEmpty() && !users.isEmpty() && passwords::matches(users.text(u"密码"_s), password);
+    const bool accepted = !name.isEmpty() && !users.isEmpty() && passwords::matches(users.text(User::password), password);
     if (!accepted) {
-        users.setStatement(u"select * from  mima "_s);
+        users.setStatement(usersStatement(false));
         users.open();
         return false;
     }
     // From here on every change names this user.
-    m_store.setCurrentUser(users.text(u"姓名"_s));
-    if (!passwords::isHash(users.text(u"密码"_s))) {
-        users.setValue(u"密码"_s, passwords::hash(password));
+    m_store.setCurrentUser(users.text(User::name));
+    if (!passwords::isHash(users.text(User::password))) {
+        users.setValue(User::password, passwords::hash(password));
         users.post();
     }
     return true;
@@ -94,12 +108,13 @@ void UserAccounts::addUser(const QString &name, const QString &password, const Q
 {
     if (name.trimmed().isEmpty())
         throw Error(u"用户名不能为空"_s);
+    // Through the users dataset, so that the checks of a user row apply here too.
     Dataset &users = m_store.users();
     users.open();
     users.insert();
-    users.setValue(u"姓名"_s, name);
-    users.setValue(u"密码"_s, passwords::hash(password));
-    users.setValue(u"权限"_s, rights);
+    users.setValue(User::name, name);
+    users.setValue(User::password, passwords::hash(password));
+    users.setValue(User::rights, rights);
     users.post();
 }
 

@@ -2,15 +2,16 @@
 
 #include "analyzer/flagging.h"
 #include "common/error.h"
+#include "db/tables.h"
 #include "records/datastore.h"
-#include "db/schema.h"
-#include "db/sqlexec.h"
+#include "records/settingsrow.h"
+#include "records/users.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QStringList>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -18,37 +19,23 @@ namespace cbc {
 
 namespace {
 
-const QString kUserName = u"姓名"_s;
-const QString kPassword = u"密码"_s;
-const QString kBackupFolder = u"backupdir"_s;
+namespace Settings = tables::Settings;
+namespace User = tables::User;
 
-int countUsers(DataStore &store, const QString &where = {}, const SqlBindings &bindings = {})
+// The backup folder stored now in the settings row of key, whatever the dataset holds unsaved.
+QString storedBackupFolder(DataStore &store, const QVariant &key)
 {
-    QSqlQuery query = execSql(store.database(), u"SELECT COUNT(*) FROM mima"_s + where, bindings);
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
-QString storedUserName(DataStore &store, const QVariant &id)
-{
-    QSqlQuery query = execSql(store.database(), u"SELECT %1 FROM mima WHERE %2 = :id"_s.arg(Schema::quote(kUserName), Schema::quote(u"ID"_s)),
-                              {{u":id"_s, id}});
-    return query.next() ? query.value(0).toString() : QString();
-}
-
-QString storedBackupFolder(DataStore &store, const QVariant &id)
-{
-    QSqlQuery query = execSql(store.database(), u"SELECT %1 FROM reportname WHERE %2 = :id"_s.arg(Schema::quote(kBackupFolder), Schema::quote(u"ID"_s)),
-                              {{u":id"_s, id}});
-    return query.next() ? query.value(0).toString() : QString();
+    const std::optional<SettingsRow> stored = SettingsRepository(store.db()).read(key.toLongLong());
+    return stored ? stored->backupFolder : QString();
 }
 
 void checkSettingsRow(DataStore &store)
 {
     Dataset &settings = store.settings();
-    QString problem = markerPrefixProblem(settings.text(u"markerprefix"_s));
-    const QString backupFolder = settings.text(kBackupFolder);
+    QString problem = markerPrefixProblem(settings.text(Settings::markerPrefix));
+    const QString backupFolder = settings.text(Settings::backupFolder);
     const bool isNew = settings.state() == Dataset::State::Insert;
-    if (problem.isEmpty() && (isNew || backupFolder != storedBackupFolder(store, settings.value(u"ID"_s))))
+    if (problem.isEmpty() && (isNew || backupFolder != storedBackupFolder(store, settings.value(Settings::key))))
         problem = backupFolderProblem(backupFolder);
     if (!problem.isEmpty())
         throw Error(problem);
@@ -58,18 +45,16 @@ void checkUserRow(DataStore &store)
 {
     Dataset &users = store.users();
     const bool isNew = users.state() == Dataset::State::Insert;
-    const QString name = users.text(kUserName);
-    const QVariant id = isNew ? QVariant() : users.value(u"ID"_s);
-    if (isNew || name != storedUserName(store, id)) {
+    const QString name = users.text(User::name);
+    const std::optional<qint64> key = isNew ? std::nullopt : std::optional(users.value(User::key).toLongLong());
+    const UserRepository stored(store.db());
+    if (isNew || name != stored.nameOf(*key).value_or(QString())) {
         if (name.trimmed().isEmpty())
             throw Error(u"请输入姓名"_s);
-        const int holders = isNew ? countUsers(store, u" WHERE %1 = :name"_s.arg(Schema::quote(kUserName)), {{u":name"_s, name}})
-                                  : countUsers(store, u" WHERE %1 = :name AND %2 <> :id"_s.arg(Schema::quote(kUserName), Schema::quote(u"ID"_s)),
-                                               {{u":name"_s, name}, {u":id"_s, id}});
-        if (holders > 0)
+        if (stored.countNamed(name, key) > 0)
             throw Error(u"姓名“%1”已有人使用，请换一个"_s.arg(name));
     }
-    if (isNew && users.text(kPassword).isEmpty())
+    if (isNew && users.text(User::password).isEmpty())
         throw Error(u"请为新用户输入密码"_s);
 }
 
@@ -122,7 +107,7 @@ void installSettingsChecks(DataStore &store)
 void deleteCurrentUser(DataStore &store)
 {
     Dataset &users = store.users();
-    if (users.state() != Dataset::State::Insert && !users.isEmpty() && countUsers(store) <= 1)
+    if (users.state() != Dataset::State::Insert && !users.isEmpty() && UserRepository(store.db()).count() <= 1)
         throw Error(u"不能删除最后一个用户，否则再没有人能登录"_s);
     users.remove();
 }

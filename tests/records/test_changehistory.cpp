@@ -4,6 +4,7 @@
 #include "records/recordediting.h"
 #include "db/sqlexec.h"
 #include "records/useraccounts.h"
+#include "caserecords.h"
 #include "historyfixture.h"
 #include "tempstore.h"
 
@@ -237,6 +238,32 @@ private slots:
         QCOMPARE(history.first().oldText, u"12.5"_s);
         QCOMPARE(history.last().table, u"x"_s);
         QVERIFY(f.t.store->history().ofCaseRecord(u"999"_s).isEmpty());
+    }
+
+    // Result sets and items of another case record stay out of a record's history, and its own stay in.
+    void aRecordsHistoryHoldsItsOwnRowsOnly()
+    {
+        Fixture f;
+        f.correctItem(u"WBC"_s, u"jiegou"_s, u"8.1"_s);
+        const QString otherNo = caserecords::add(f.t.store->database(), u"李四"_s, kToday);
+        const QString otherSet = caserecords::addResultSet(f.t.store->database(), otherNo, u"0002"_s);
+        const cbc::ChangeHistory &history = f.t.store->history();
+        history.recordDeletionOfRowsWhere(u"bl_suju"_s, u"ID"_s, u"hao"_s, otherSet);
+        history.recordDeletionOfRowsWhere(u"shuju"_s, u"id"_s, u"hao"_s, otherNo);
+
+        auto tablesIn = [](const QList<HistoryEntry> &entries) {
+            QMap<QString, QSet<QString>> keys;
+            for (const HistoryEntry &e : entries)
+                keys[e.table].insert(e.rowKey);
+            return keys;
+        };
+        const auto own = tablesIn(history.ofCaseRecord(f.recordNo));
+        QCOMPARE(own.keys(), QStringList({u"bl_suju"_s}));
+        QCOMPARE(own.value(u"bl_suju"_s), QSet<QString>({f.itemKey(u"WBC"_s)}));
+        const auto other = tablesIn(history.ofCaseRecord(otherNo));
+        QCOMPARE(other.value(u"shuju"_s), QSet<QString>({otherSet}));
+        QCOMPARE(other.value(u"bl_suju"_s).size(), 20);
+        QVERIFY(!other.value(u"bl_suju"_s).contains(f.itemKey(u"WBC"_s)));
     }
 
     void olderDatabaseGainsTheHistoryTable()

@@ -1,6 +1,7 @@
 #include "records/datastore.h"
 #include "db/sqlexec.h"
 #include "records/useraccounts.h"
+#include "records/users.h"
 #include "tempstore.h"
 
 #include <QSqlQuery>
@@ -100,6 +101,48 @@ private slots:
         addUsers(t);
         QCOMPARE(cbc::UserAccounts(*t.store).names(),
                  QStringList({u"admin"_s, u"dup"_s, u"dup"_s, u"O'Brien"_s, u"legacy"_s}));
+    }
+
+    // What the checks on a user row ask: who else holds a name, as typed, on either engine.
+    void repositoryCountsHoldersOfAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exceptFirstHolder");
+        QTest::addColumn<int>("holders");
+        QTest::newRow("one holder") << u"admin"_s << false << 1;
+        QTest::newRow("one holder, that row left out") << u"admin"_s << true << 0;
+        QTest::newRow("held twice") << u"dup"_s << false << 2;
+        QTest::newRow("held twice, one row left out") << u"dup"_s << true << 1;
+        QTest::newRow("apostrophe") << u"O'Brien"_s << false << 1;
+        QTest::newRow("other case") << u"Admin"_s << false << 0;
+        QTest::newRow("trailing blank") << u"admin "_s << false << 0;
+        QTest::newRow("nobody") << u"nobody"_s << false << 0;
+    }
+    void repositoryCountsHoldersOfAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exceptFirstHolder);
+        QFETCH(int, holders);
+        TempStore t;
+        addUsers(t);
+        const cbc::UserRepository users(t.store->db());
+        std::optional<qint64> except;
+        if (exceptFirstHolder) {
+            QSqlQuery q = cbc::execSql(t.store->database(), u"SELECT MIN(\"ID\") FROM mima WHERE \"姓名\" = :name"_s,
+                                       {{u":name"_s, name}});
+            QVERIFY(q.next());
+            except = q.value(0).toLongLong();
+            QCOMPARE(users.nameOf(*except).value_or(QString()), name);
+        }
+        QCOMPARE(users.countNamed(name, except), holders);
+        QCOMPARE(users.count(), 5);
+    }
+
+    void repositoryHasNoNameForAKeyNotStored()
+    {
+        TempStore t;
+        addUsers(t);
+        QVERIFY(!cbc::UserRepository(t.store->db()).nameOf(999999).has_value());
     }
 };
 

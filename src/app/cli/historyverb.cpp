@@ -1,9 +1,10 @@
 #include "app/cli/verb.h"
 #include "app/cli/verbsupport.h"
 #include "common/error.h"
-#include "records/datastore.h"
+#include "records/caserecords.h"
+#include "records/changehistory.h"
+#include "records/database.h"
 #include "records/historytable.h"
-#include "db/sqlexec.h"
 
 #include <QTextStream>
 
@@ -22,15 +23,12 @@ void addHistoryOptions(QCommandLineParser &parser)
 int runHistory(const QCommandLineParser &parser, QTextStream &out)
 {
     const DataFolder folder = dataFolderFrom(parser);
-    DataStore store(connectionFrom(parser, folder));
-    bool isNumber = false;
-    const qlonglong no = parser.value(u"record"_s).toLongLong(&isNumber);
-    if (!isNumber)
-        throw Error(u"请选择病历"_s);
+    Database db(connectionFrom(parser, folder));
+    const qint64 no = recordOption(parser);
     const QString recordNo = QString::number(no);
     // A deleted case record still has its history.
-    const QList<HistoryEntry> entries = store.history().ofCaseRecord(recordNo);
-    const bool stored = execSql(store.database(), u"SELECT no FROM x WHERE no = :no"_s, {{u":no"_s, no}}).next();
+    const QList<HistoryEntry> entries = ChangeHistory(db.connectionName()).ofCaseRecord(recordNo);
+    const bool stored = CaseRecordRepository(db).exists(no);
     if (entries.isEmpty() && !stored)
         throw Error(u"没有病历 %1，也没有它的修改记录"_s.arg(recordNo));
     out << u"病历 %1 的修改记录%2\n"_s.arg(recordNo, stored ? QString() : u"（病历已删除）"_s);

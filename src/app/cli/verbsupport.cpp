@@ -2,8 +2,8 @@
 
 #include "analyzer/stagedimport.h"
 #include "common/error.h"
+#include "records/caserecords.h"
 #include "records/datastore.h"
-#include "db/sqlexec.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -35,14 +35,19 @@ void addRecordOption(QCommandLineParser &parser)
     parser.addOption({u"record"_s, u"病历号（表 x 的 no）"_s, u"NO"_s});
 }
 
-QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser)
+qint64 recordOption(const QCommandLineParser &parser)
 {
     bool isNumber = false;
-    const qlonglong no = parser.value(u"record"_s).toLongLong(&isNumber);
+    const qint64 no = parser.value(u"record"_s).toLongLong(&isNumber);
     if (!isNumber)
         throw Error(u"请选择病历"_s);
-    QSqlQuery query = execSql(store.database(), u"SELECT no FROM x WHERE no = :no"_s, {{u":no"_s, no}});
-    if (!query.next())
+    return no;
+}
+
+QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser)
+{
+    const qint64 no = recordOption(parser);
+    if (!CaseRecordRepository(store.db()).exists(no))
         throw Error(u"请选择病历"_s);
     return QString::number(no);
 }

@@ -19,6 +19,8 @@ ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder
 
 // --record NO: the case record must exist ("请选择病历" otherwise).
 void addRecordOption(QCommandLineParser &parser);
+// The number given with --record, whether or not such a record is stored ("请选择病历" when it is no number).
+qint64 recordOption(const QCommandLineParser &parser);
 QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser);
 
 // Prints what the import reports while the verb runs: each stored result set with its 20 items,

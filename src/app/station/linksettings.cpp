@@ -2,21 +2,16 @@
 
 #include "common/markerprefix.h"
 #include "records/datastore.h"
-#include "db/schema.h"
-#include "db/sqlexec.h"
-
-using namespace Qt::StringLiterals;
+#include "records/settingsrow.h"
 
 namespace cbc {
 
 LinkSettings readLinkSettings(DataStore &store)
 {
-    QSqlQuery query = execSql(store.database(), u"SELECT coma1, markerprefix FROM reportname ORDER BY %1"_s.arg(
-                                                    Schema::quote(u"ID"_s)));
     LinkSettings settings;
-    if (nextRow(query)) {
-        settings.port = query.value(0).toString();
-        settings.markerPrefix = query.value(1).toString();
+    if (const std::optional<SettingsRow> stored = SettingsRepository(store.db()).read()) {
+        settings.port = stored->serialPort;
+        settings.markerPrefix = stored->markerPrefix;
     }
     if (settings.markerPrefix.isEmpty())
         settings.markerPrefix = QString::fromLatin1(kDefaultMarkerPrefix);

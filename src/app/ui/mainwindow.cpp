@@ -5,6 +5,7 @@
 #include "app/ui/backupindicator.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
+#include "db/tables.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
 #include "records/datastore.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QCloseEvent>
 #include <QTabBar>
@@ -79,11 +79,11 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     regions->addWidget(createPages(), 1);
     column->addLayout(regions, 1);
     setCentralWidget(central);
-    const QSqlDatabase db = m_store->database();
+    const Database &db = m_store->db();
+    const ConnectionSpec &spec = db.spec();
     // A server database's name alone does not say which server several workstations share.
-    statusBar()->showMessage(db.driverName() == u"QPSQL"_s
-                                 ? u"数据库：%1（服务器 %2:%3）"_s.arg(db.databaseName(), db.hostName()).arg(db.port())
-                                 : u"数据库：%1"_s.arg(db.databaseName()));
+    statusBar()->showMessage(db.onServer() ? u"数据库：%1（服务器 %2:%3）"_s.arg(spec.databaseName, spec.host).arg(spec.port)
+                                           : u"数据库：%1"_s.arg(spec.describe()));
     createImportStation();
     connectRecordViews();
     createDailyBackup();
@@ -92,11 +92,11 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
 
 void MainWindow::createDailyBackup()
 {
-    if (m_store->database().driverName() != u"QSQLITE"_s)
+    if (m_store->db().onServer())
         return;
     m_dailyBackup = new DailyBackup(
         DailyBackupSetup{m_folder.databaseFile(), m_folder.backupDir(), m_folder.backupFailureNote(),
-                         [this] { return m_store->settings().text(u"backupdir"_s); }},
+                         [this] { return m_store->settings().text(tables::Settings::backupFolder); }},
         this);
     m_backupIndicator = new BackupIndicator(*m_dailyBackup, this);
     statusBar()->addPermanentWidget(m_backupIndicator);
@@ -170,7 +170,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 QString MainWindow::currentCaseRecordNo() const
 {
     const Dataset &cases = m_store->caseRecords();
-    return cases.isOpen() ? cases.text(u"no"_s) : QString();
+    return cases.isOpen() ? cases.text(tables::CaseRecord::key) : QString();
 }
 
 void MainWindow::createImportStation()
@@ -203,7 +203,7 @@ void MainWindow::showResultSet(const ResultSet &resultSet)
     statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
-    if (!cases.isOpen() || cases.text(u"no"_s) != resultSet.recordNo)
+    if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)
         return;
     if (showResultSetInLists(*m_store, resultSet.recordNo, resultSet.id))
         m_histograms->drawHistograms();

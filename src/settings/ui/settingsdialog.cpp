@@ -1,6 +1,7 @@
 #include "settings/ui/settingsdialog.h"
 
 #include "common/error.h"
+#include "db/tables.h"
 #include "link/comports.h"
 #include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
@@ -68,31 +69,39 @@ void SettingsDialog::bind(DataStore &store)
     installSettingsChecks(store);
     store.ranges().setBeforePost([this] { warnAboutNonNumericBounds(); });
 
+    namespace Settings = tables::Settings;
     Dataset &settings = store.settings();
-    new FieldBinding(settings, u"coma1"_s, portBox);
-    new FieldBinding(settings, u"hospital"_s, hospitalEdit);
-    new FieldBinding(settings, u"reportname"_s, reportTitleEdit);
-    new FieldBinding(settings, u"markerprefix"_s, markerPrefixEdit);
-    new FieldBinding(settings, u"backupdir"_s, backupFolderEdit);
-    logoBox->bind(settings, u"icon"_s);
+    new FieldBinding(settings, Settings::serialPort, portBox);
+    new FieldBinding(settings, Settings::hospital, hospitalEdit);
+    new FieldBinding(settings, Settings::title, reportTitleEdit);
+    new FieldBinding(settings, Settings::markerPrefix, markerPrefixEdit);
+    new FieldBinding(settings, Settings::backupFolder, backupFolderEdit);
+    logoBox->bind(settings, Settings::logo);
 
+    namespace User = tables::User;
     Dataset &users = store.users();
-    new FieldBinding(users, u"姓名"_s, userNameEdit);
-    new PasswordBinding(users, u"密码"_s, passwordEdit);
-    new FieldBinding(users, u"权限"_s, rightsEdit);
-    // The password column is never given to the list, not even hidden.
-    userList = new DatasetGrid(users, {{u"ID"_s, u"ID"_s, 60}, {u"姓名"_s, u"姓名"_s, 89}, {u"权限"_s, u"权限"_s, 89}, {u"gonghao"_s, u"gonghao"_s}},
-                              m_userPanel);
+    new FieldBinding(users, User::name, userNameEdit);
+    new PasswordBinding(users, User::password, passwordEdit);
+    new FieldBinding(users, User::rights, rightsEdit);
+    // The password column is never given to the list, not even hidden. The columns are titled by
+    // their stored names.
+    userList = new DatasetGrid(users,
+                               {{User::key, User::key, 60},
+                                {User::name, User::name, 89},
+                                {User::rights, User::rights, 89},
+                                {User::staffNumber, User::staffNumber}},
+                               m_userPanel);
     userList->setObjectName(u"DBGrid1"_s);
     userList->setGeometry(359, 8, 289, 201);
     userList->setColumnHidden(3, true);
     userList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    namespace Range = tables::Range;
     Dataset &ranges = store.ranges();
-    new FieldBinding(ranges, u"vv"_s, lowerBoundEdit);
-    new FieldBinding(ranges, u"max"_s, upperBoundEdit);
-    rangeList = new DatasetGrid(ranges, {{u"bioati"_s, u"bioati"_s, 110}, {u"最小值"_s, u"vv"_s, 110}, {u"最大值"_s, u"max"_s}},
-                              m_rangePanel);
+    new FieldBinding(ranges, Range::lower, lowerBoundEdit);
+    new FieldBinding(ranges, Range::upper, upperBoundEdit);
+    rangeList = new DatasetGrid(ranges, {{Range::code, Range::code, 110}, {u"最小值"_s, Range::lower, 110}, {u"最大值"_s, Range::upper}},
+                                m_rangePanel);
     rangeList->setObjectName(u"DBGrid2"_s);
     rangeList->setGeometry(1, 160, 343, 447);
     rangeList->horizontalHeader()->setStretchLastSection(true);
@@ -173,7 +182,7 @@ void SettingsDialog::chooseBackupFolder()
 void SettingsDialog::warnAboutNonNumericBounds()
 {
     const Dataset &ranges = m_store->ranges();
-    const QString warning = nonNumericBoundWarning(ranges.text(u"vv"_s), ranges.text(u"max"_s));
+    const QString warning = nonNumericBoundWarning(ranges.text(tables::Range::lower), ranges.text(tables::Range::upper));
     if (!warning.isEmpty())
         QMessageBox::warning(isVisible() ? this : parentWidget(), QApplication::applicationDisplayName(), warning);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace cbc {
+
+class Database;
+
+// The users of the workstation, read by key and by name. Passwords are checked and set in
+// useraccounts.h, on the users dataset.
+class UserRepository
+{
+public:
+    explicit UserRepository(Database &db);
+
+    int count() const;
+    // The stored name of the user with this key; nothing when no such row is stored.
+    std::optional<QString> nameOf(qint64 key) const;
+    // How many users, other than the one with key exceptKey, hold exactly that name.
+    int countNamed(const QString &name, std::optional<qint64> exceptKey = std::nullopt) const;
+
+private:
+    Database &m_db;
+};
+
+} // namespace cbc
