@@ -3,7 +3,11 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/resultsetlists.h"
+#include "records/resultsets.h"
+#include "db/tables.h"
 #include "db/sqlexec.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -100,16 +104,26 @@ void RecordEditing::changeDate(const QDate &day)
 void RecordEditing::deleteResultSet()
 {
     Dataset &sets = m_store.resultSets();
-    Dataset &items = m_store.resultItems();
-    const QString id = sets.isOpen() ? sets.text(u"id"_s) : QString();
-    Transaction transaction(m_store.database());
-    m_store.history().recordDeletionOfRowsWhere(u"bl_suju"_s, u"ID"_s, u"hao"_s, id);
-    items.close();
-    items.setStatement(u"DELETE  from bl_suju where hao=:hao"_s);
-    items.setParameter(u"hao"_s, id);
-    items.execute();
-    sets.remove();
-    transaction.commit();
+    m_store.resultItems().close();
+    // A new row not yet stored: nothing to delete but the row begun.
+    if (sets.state() == Dataset::State::Insert) {
+        sets.cancel();
+        return;
+    }
+    if (!sets.isOpen())
+        throw Error(u"没有可删除的记录"_s);
+    sets.cancel();
+    sets.fetchAll();
+    if (sets.isEmpty())
+        throw Error(u"没有可删除的记录"_s);
+    const int row = sets.currentRow();
+    ResultSetRepository(m_store.db()).remove(sets.value(tables::ResultSet::key).toLongLong(), &m_store.history());
+    // The list read anew without the deleted row, the row after it current as before.
+    sets.close();
+    sets.open(Dataset::Rows::Few);
+    sets.fetchAll();
+    if (!sets.isEmpty())
+        sets.moveTo(std::min(row, sets.rowCount() - 1));
 }
 
 void RecordEditing::saveResultItem()
