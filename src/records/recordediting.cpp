@@ -5,7 +5,6 @@
 #include "records/resultsetlists.h"
 #include "records/resultsets.h"
 #include "db/tables.h"
-#include "db/sqlexec.h"
 
 #include <algorithm>
 
@@ -60,7 +59,7 @@ void RecordEditing::newCaseRecord(const QDate &today)
     setCanCreate(false);
     Dataset &cases = m_store.caseRecords();
     cases.insert();
-    cases.setValue(u"date"_s, today);
+    cases.setValue(tables::CaseRecord::date, today);
     cases.post();
 }
 
@@ -73,8 +72,8 @@ void RecordEditing::save(const QDate &today)
         if (cases.state() == Dataset::State::Insert) {
             // Details typed on a list without rows: a record without a date would never be found.
             cases.takeViewTexts();
-            if (cases.text(u"date"_s).isEmpty())
-                cases.setValue(u"date"_s, today);
+            if (cases.text(tables::CaseRecord::date).isEmpty())
+                cases.setValue(tables::CaseRecord::date, today);
         }
         cases.post();
     }
@@ -96,7 +95,7 @@ void RecordEditing::changeDate(const QDate &day)
 {
     Dataset &cases = m_store.caseRecords();
     cases.edit();
-    cases.setValue(u"date"_s, day);
+    cases.setValue(tables::CaseRecord::date, day);
     cases.post();
     cases.edit();
 }
