@@ -1,5 +1,7 @@
 #include "analyzer/bounds.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace cbc {
@@ -22,6 +24,36 @@ void ReferenceBounds::load(const QList<BoundRow> &rows)
     for (qsizetype k = 0; k < count; ++k) {
         m_lower[size_t(k)] = rows[k].first;
         m_upper[size_t(k)] = rows[k].second;
+    }
+}
+
+namespace {
+
+QString codeKey(const QString &code)
+{
+    return code.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+std::optional<ParameterBound> findBound(const QList<ParameterBound> &rows, const QString &code)
+{
+    const QString wanted = codeKey(code);
+    const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                  [&](const ParameterBound &bound) { return codeKey(bound.code) == wanted; });
+    if (row == rows.cend())
+        return std::nullopt;
+    return *row;
+}
+
+void ReferenceBounds::loadByCode(const QList<ParameterBound> &rows)
+{
+    for (int k = 0; k < kCatalogueSize; ++k) {
+        const std::optional<ParameterBound> row = findBound(rows, catalogue()[size_t(k)].code);
+        if (!row)
+            continue;
+        m_lower[size_t(k)] = row->lower;
+        m_upper[size_t(k)] = row->upper;
     }
 }
 

@@ -38,8 +38,8 @@ class ResultStore
 public:
     virtual ~ResultStore() = default;
 
-    // The reference-range rows (lower, upper) in their stored order.
-    virtual QList<BoundRow> boundRows() = 0;
+    // The reference-range rows with their parameter codes, in their stored order.
+    virtual QList<ParameterBound> boundRows() = 0;
     // A new result set under case record recordNo; returns its id.
     virtual qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                       const QString &wbc) = 0;

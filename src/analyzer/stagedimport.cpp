@@ -391,7 +391,7 @@ void StagedImport::storeResultSet()
 
 void StagedImport::loadBounds()
 {
-    m_bounds.load(store().boundRows());
+    m_bounds.loadByCode(store().boundRows());
 }
 
 void StagedImport::endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog)

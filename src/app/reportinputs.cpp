@@ -1,7 +1,11 @@
 #include "app/reportinputs.h"
 
 #include "common/error.h"
+#include "db/tables.h"
+#include "records/caserecords.h"
+#include "records/settingsrow.h"
 #include "records/datastore.h"
+#include "records/resultsets.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -13,31 +17,6 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
-
-ReportRow currentRow(const Dataset &dataset)
-{
-    ReportRow row;
-    if (!dataset.isOpen() || dataset.isEmpty())
-        return row;
-    for (const QString &field : dataset.fieldNames())
-        row.insert(field, dataset.value(field));
-    return row;
-}
-
-QList<ReportRow> allRows(const Dataset &dataset)
-{
-    QList<ReportRow> rows;
-    if (!dataset.isOpen())
-        return rows;
-    const QStringList fields = dataset.fieldNames();
-    for (int n = 0; n < dataset.rowCount(); ++n) {
-        ReportRow row;
-        for (const QString &field : fields)
-            row.insert(field, dataset.valueAt(n, field));
-        rows << row;
-    }
-    return rows;
-}
 
 QImage readPicture(const QString &path)
 {
@@ -65,23 +44,39 @@ void ensureChartPictureFolder(const DataFolder &folder)
         throw Error(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(dir)));
 }
 
-ReportData collectReportData(DataStore &store, const DataFolder &folder)
+ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFolder &folder)
 {
     ReportData data;
-    data.caseRecord = currentRow(store.caseRecords());
-    if (data.caseRecord.isEmpty())
+    const std::optional<StoredRow> caseRecord = CaseRecordRepository(db).row(keys.recordNo);
+    if (!caseRecord)
         throw Error(u"请选择病历"_s);
-    data.settings = currentRow(store.settings());
+    data.caseRecord = *caseRecord;
+    data.settings = SettingsRepository(db).readAllColumns();
     data.reportDate = QDate::currentDate();
-    const Dataset &sets = store.resultSets();
-    const bool resultsOfAnotherRecord = sets.isOpen() && !sets.isEmpty()
-                                        && sets.text(u"hao"_s) != data.caseRecord.value(u"no"_s).toString();
-    if (resultsOfAnotherRecord)
-        return data;
-    data.resultItems = allRows(store.resultItems());
+    if (keys.resultSetId) {
+        ResultSetRepository resultSets(db);
+        const std::optional<QString> owner = resultSets.recordOf(*keys.resultSetId);
+        if (owner && *owner != QString::number(keys.recordNo))
+            return data;
+        if (keys.withItems)
+            data.resultItems = resultSets.itemRows(*keys.resultSetId);
+    }
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));
     return data;
+}
+
+ReportKeys shownReportKeys(DataStore &store)
+{
+    ReportKeys keys;
+    const Dataset &cases = store.caseRecords();
+    if (cases.isOpen() && !cases.isEmpty())
+        keys.recordNo = cases.value(tables::CaseRecord::key).toLongLong();
+    const Dataset &sets = store.resultSets();
+    if (sets.isOpen() && !sets.isEmpty() && sets.state() != Dataset::State::Insert)
+        keys.resultSetId = sets.value(tables::ResultSet::key).toLongLong();
+    keys.withItems = store.resultItems().isOpen();
+    return keys;
 }
 
 } // namespace cbc

@@ -4,9 +4,12 @@
 #include "report/reportdata.h"
 #include "report/reporttemplate.h"
 
+#include <optional>
+
 namespace cbc {
 
 class DataStore;
+class Database;
 
 // The template of a preview: shuju/report.xml, read anew each time. When the file is missing the
 // built-in layout is used and `notice` tells the operator which file was missing.
@@ -20,13 +23,26 @@ LoadedTemplate loadReportTemplate(const DataFolder &folder);
 // Creates the data folder of the chart pictures when it is missing; throws cbc::Error when it cannot.
 void ensureChartPictureFolder(const DataFolder &folder);
 
-// The report's data as the data store's datasets stand: the current case record ("请选择病历" when
-// there is none), the settings row, the result items in the order the result grid shows them (none
-// when that dataset is closed, as right after a result set was deleted), the chart pictures p1-p3
-// read from the data folder, and today as the report date. Results and charts still shown from
-// another case record (right after 新建病历) are left out: the report never puts one patient's results
-// under another's name. Throws cbc::Error naming a picture that cannot be read.
+// What a report prints, by key.
+struct ReportKeys
+{
+    qint64 recordNo = 0;                // the case record (x.no)
+    std::optional<qint64> resultSetId;  // the result set whose items are printed; none: no items
+    // False while the window's result items list is closed (right after a result set was deleted):
+    // the result set still decides whether the charts belong to this record, but no items are printed.
+    bool withItems = true;
+};
+
+// The report's data read by key: the case record with every column ("请选择病历" when there is none),
+// the settings row, the items of the result set in stored order, the chart pictures p1-p3 read from
+// the data folder, and today as the report date. A result set of another case record (shown right
+// after 新建病历) gives neither items nor pictures: the report never puts one patient's results under
+// another's name. Throws cbc::Error naming a picture that cannot be read.
 // The pictures are read once, before the layout, rather than before every object is drawn.
-ReportData collectReportData(DataStore &store, const DataFolder &folder); // frxReport1BeforePrint
+ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFolder &folder); // frxReport1BeforePrint
+
+// The keys of what the window shows: the current case record, the current result set of its list
+// (none when the list is closed or empty), and whether the result items are listed.
+ReportKeys shownReportKeys(DataStore &store);
 
 } // namespace cbc

@@ -1,5 +1,7 @@
 #include "db/sqlexec.h"
 
+#include <QSqlRecord>
+
 #include "common/error.h"
 #include "common/databasebusy.h"
 #include "db/connection.h"
@@ -177,6 +179,15 @@ void Transaction::commit()
             throwSqlError(m_db.lastError());
     }
     m_done = true;
+}
+
+StoredRow storedRowOf(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    StoredRow row;
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), record.value(i));
+    return row;
 }
 
 } // namespace cbc

@@ -12,6 +12,11 @@ namespace cbc {
 
 using SqlBindings = std::vector<std::pair<QString, QVariant>>;
 
+// A stored row with every column, field name -> value, as a report template may print any of them.
+using StoredRow = QHash<QString, QVariant>;
+// The current row of a query as a StoredRow.
+StoredRow storedRowOf(const QSqlQuery &query);
+
 // Prepares, binds and runs one statement; throws cbc::Error with the database's text on failure.
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
 

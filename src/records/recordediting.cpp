@@ -3,7 +3,10 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "records/resultsetlists.h"
-#include "db/sqlexec.h"
+#include "records/resultsets.h"
+#include "db/tables.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +59,7 @@ void RecordEditing::newCaseRecord(const QDate &today)
     setCanCreate(false);
     Dataset &cases = m_store.caseRecords();
     cases.insert();
-    cases.setValue(u"date"_s, today);
+    cases.setValue(tables::CaseRecord::date, today);
     cases.post();
 }
 
@@ -69,8 +72,8 @@ void RecordEditing::save(const QDate &today)
         if (cases.state() == Dataset::State::Insert) {
             // Details typed on a list without rows: a record without a date would never be found.
             cases.takeViewTexts();
-            if (cases.text(u"date"_s).isEmpty())
-                cases.setValue(u"date"_s, today);
+            if (cases.text(tables::CaseRecord::date).isEmpty())
+                cases.setValue(tables::CaseRecord::date, today);
         }
         cases.post();
     }
@@ -92,7 +95,7 @@ void RecordEditing::changeDate(const QDate &day)
 {
     Dataset &cases = m_store.caseRecords();
     cases.edit();
-    cases.setValue(u"date"_s, day);
+    cases.setValue(tables::CaseRecord::date, day);
     cases.post();
     cases.edit();
 }
@@ -100,16 +103,26 @@ void RecordEditing::changeDate(const QDate &day)
 void RecordEditing::deleteResultSet()
 {
     Dataset &sets = m_store.resultSets();
-    Dataset &items = m_store.resultItems();
-    const QString id = sets.isOpen() ? sets.text(u"id"_s) : QString();
-    Transaction transaction(m_store.database());
-    m_store.history().recordDeletionOfRowsWhere(u"bl_suju"_s, u"ID"_s, u"hao"_s, id);
-    items.close();
-    items.setStatement(u"DELETE  from bl_suju where hao=:hao"_s);
-    items.setParameter(u"hao"_s, id);
-    items.execute();
-    sets.remove();
-    transaction.commit();
+    m_store.resultItems().close();
+    // A new row not yet stored: nothing to delete but the row begun.
+    if (sets.state() == Dataset::State::Insert) {
+        sets.cancel();
+        return;
+    }
+    if (!sets.isOpen())
+        throw Error(u"没有可删除的记录"_s);
+    sets.cancel();
+    sets.fetchAll();
+    if (sets.isEmpty())
+        throw Error(u"没有可删除的记录"_s);
+    const int row = sets.currentRow();
+    ResultSetRepository(m_store.db()).remove(sets.value(tables::ResultSet::key).toLongLong(), &m_store.history());
+    // The list read anew without the deleted row, the row after it current as before.
+    sets.close();
+    sets.open(Dataset::Rows::Few);
+    sets.fetchAll();
+    if (!sets.isEmpty())
+        sets.moveTo(std::min(row, sets.rowCount() - 1));
 }
 
 void RecordEditing::saveResultItem()

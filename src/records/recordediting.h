@@ -39,8 +39,9 @@ public:
     void deleteCaseRecord();
     // The examination date picker: stored at once, then the record is in editing again.
     void changeDate(const QDate &day);
-    // 删除 in the result-set list: the items and the result set, in one transaction. The result
-    // items list stays closed until the next click or search.
+    // 删除 in the result-set list: the items and the result set, in one transaction with their
+    // history. The result items list stays closed until the next click or search; "没有可删除的记录"
+    // when the list holds no result set.
     void deleteResultSet();
     // 保存 of the result edit strip: the typed name and value; the flag stays as it was.
     void saveResultItem();

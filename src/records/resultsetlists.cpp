@@ -2,6 +2,7 @@
 
 #include "records/datastore.h"
 #include "db/schema.h"
+#include "db/tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,9 +16,10 @@ QString currentKey(const Dataset &dataset, const QString &field)
 }
 
 // The rows of one table that belong to the row named by hao, in the order they were stored.
-void listRowsOf(Dataset &list, const QString &table, const QString &idColumn, const QString &hao)
+void listRowsOf(Dataset &list, const QString &table, const QString &parentColumn, const QString &idColumn,
+                const QString &hao)
 {
-    list.setStatement(u"select * from %1 where hao=:hao"_s.arg(table));
+    list.setStatement(u"select * from %1 where %2=:hao"_s.arg(table, parentColumn));
     list.addLine(u" order by %1"_s.arg(Schema::quote(idColumn)));
     list.setParameter(u"hao"_s, hao);
     list.open(Dataset::Rows::Few);
@@ -25,24 +27,25 @@ void listRowsOf(Dataset &list, const QString &table, const QString &idColumn, co
 
 void listResultSetsOf(DataStore &store, const QString &recordNo)
 {
-    listRowsOf(store.resultSets(), u"shuju"_s, u"id"_s, recordNo);
+    listRowsOf(store.resultSets(), tables::ResultSet::table, tables::ResultSet::caseRecord, tables::ResultSet::key, recordNo);
 }
 
 void listItemsOf(DataStore &store, const QString &resultSetId)
 {
-    listRowsOf(store.resultItems(), u"bl_suju"_s, u"ID"_s, resultSetId);
+    listRowsOf(store.resultItems(), tables::ResultItem::table, tables::ResultItem::resultSet, tables::ResultItem::key,
+               resultSetId);
 }
 
 } // namespace
 
 void listResultSetsOfCurrentCase(DataStore &store)
 {
-    listResultSetsOf(store, currentKey(store.caseRecords(), u"no"_s));
+    listResultSetsOf(store, currentKey(store.caseRecords(), tables::CaseRecord::key));
 }
 
 void listItemsOfCurrentResultSet(DataStore &store)
 {
-    listItemsOf(store, currentKey(store.resultSets(), u"id"_s));
+    listItemsOf(store, currentKey(store.resultSets(), tables::ResultSet::key));
 }
 
 bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resultSetId)
@@ -52,7 +55,7 @@ bool showResultSetInLists(DataStore &store, const QString &recordNo, qint64 resu
         return false;
     listResultSetsOf(store, recordNo);
     for (sets.first(); !sets.atEnd(); sets.next())
-        if (sets.value(u"id"_s).toLongLong() == resultSetId)
+        if (sets.value(tables::ResultSet::key).toLongLong() == resultSetId)
             break;
     listItemsOf(store, QString::number(resultSetId));
     return true;

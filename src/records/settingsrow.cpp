@@ -86,4 +86,12 @@ void SettingsRepository::write(const SettingsRow &row, const RowChangeLog &histo
     transaction.commit();
 }
 
+StoredRow SettingsRepository::readAllColumns() const
+{
+    namespace Settings = tables::Settings;
+    QSqlQuery query = execSql(m_db.handle(), u"SELECT * FROM %1 ORDER BY %2"_s.arg(Schema::quote(Settings::table),
+                                                                                   Schema::quote(Settings::key)));
+    return nextRow(query) ? storedRowOf(query) : StoredRow();
+}
+
 } // namespace cbc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/sqlexec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +34,8 @@ public:
     // The settings row; the first one by key should a database hold several. Nothing when none is stored.
     std::optional<SettingsRow> read() const;
     std::optional<SettingsRow> read(qint64 key) const;
+    // The first row with every column, as a report template may print any of them; empty when none.
+    StoredRow readAllColumns() const;
 
     // Stores every field of the row with row.key, in one transaction with the history of what changed.
     // Throws cbc::Error when no such row is stored.

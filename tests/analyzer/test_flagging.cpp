@@ -155,6 +155,23 @@ private slots:
         QCOMPARE(bounds.lower(0), u"3.5"_s);
         QCOMPARE(bounds.upper(1), u"101"_s);
     }
+
+    // By code: blanks and case do not matter, the first of two rows with one code counts, a code
+    // without a row keeps what it held.
+    void loadingByCode()
+    {
+        cbc::ReferenceBounds bounds;
+        bounds.loadByCode({{u"rbc"_s, u"3.5"_s, u"5.5"_s},
+                           {u" WBC"_s, u"4.0"_s, u"10.0"_s},
+                           {u"WBC"_s, u"1.0"_s, u"2.0"_s},
+                           {u"P-LCR"_s, u"13.0"_s, u"43.0"_s},
+                           {u"ESR"_s, u"0"_s, u"20"_s}});
+        QCOMPARE(bounds.lower(0), u"4.0"_s);
+        QCOMPARE(bounds.upper(0), u"10.0"_s);
+        QCOMPARE(bounds.lower(10), u"3.5"_s);
+        QCOMPARE(bounds.upper(19), u"43.0"_s);
+        QCOMPARE(bounds.lower(1), u"LYM1_min"_s);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFlagging)

@@ -2,7 +2,7 @@
 #include "common/error.h"
 #include "importrig.h"
 #include "db/sqlexec.h"
-#include "app/station/sqlresultstore.h"
+#include "records/sqlresultstore.h"
 #include "tempstore.h"
 
 #include <QFile>
@@ -42,7 +42,7 @@ private slots:
     void completesARowWithItsItems()
     {
         TempStore t;
-        cbc::SqlResultStore store(*t.store);
+        cbc::SqlResultStore store(t.store->db());
         const qint64 id = store.insertResultSet(u"7"_s, u"a\\0b"_s, u"\r\n"_s, QString());
         QVERIFY(id > 0);
         store.completeResultSet(id, u"0012345"_s, u" 2026-12-01"_s, items());
@@ -67,7 +67,7 @@ private slots:
     void completionIsAllOrNothing()
     {
         TempStore t;
-        cbc::SqlResultStore store(*t.store);
+        cbc::SqlResultStore store(t.store->db());
         const qint64 id = store.insertResultSet(u"7"_s, QString(), QString(), QString());
         refuseRbcItems(t.store->database());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(id, u"1"_s, u"d"_s, items()));
@@ -78,7 +78,7 @@ private slots:
     void completingAMissingRowStoresNothing()
     {
         TempStore t;
-        cbc::SqlResultStore store(*t.store);
+        cbc::SqlResultStore store(t.store->db());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(99, u"1"_s, u"d"_s, items()));
         QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
     }
@@ -88,7 +88,7 @@ private slots:
     void failedCommitsAreReported()
     {
         TempStore t;
-        cbc::SqlResultStore store(*t.store);
+        cbc::SqlResultStore store(t.store->db());
         const QSqlDatabase db = t.store->database();
         const qint64 kept = store.insertResultSet(u"7"_s, u"r"_s, u"p"_s, u"w"_s);
         cbc::execSql(db, u"CREATE TABLE holder (set_id INTEGER REFERENCES shuju (id) DEFERRABLE INITIALLY DEFERRED)"_s);
@@ -125,7 +125,7 @@ private slots:
             const cbc::ConnectionSpec spec = cbc::ConnectionSpec::sqlite(dir + u"/main.db"_s);
             cbc::DataStore::createDatabase(spec, cbc::catalogueRanges());
             cbc::DataStore dataStore(spec);
-            cbc::SqlResultStore store(dataStore);
+            cbc::SqlResultStore store(dataStore.db());
             QFile filler(dir + u"/filler"_s);
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(4096, 'x');
@@ -148,12 +148,13 @@ private slots:
     void boundRowsComeInStoredOrder()
     {
         TempStore t;
-        cbc::SqlResultStore store(*t.store);
-        const QList<cbc::BoundRow> rows = store.boundRows();
+        cbc::SqlResultStore store(t.store->db());
+        const QList<cbc::ParameterBound> rows = store.boundRows();
         QCOMPARE(rows.size(), 20);
-        QCOMPARE(rows[0], cbc::BoundRow(u"4.0"_s, u"10.0"_s));
-        QCOMPARE(rows[10], cbc::BoundRow(u"3.0"_s, u"7.0"_s));
-        QCOMPARE(rows[19], cbc::BoundRow(u"13.0"_s, u"43.0"_s));
+        const auto pair = [](const cbc::ParameterBound &row) { return cbc::BoundRow(row.lower, row.upper); };
+        QCOMPARE(pair(rows[0]), cbc::BoundRow(u"4.0"_s, u"10.0"_s));
+        QCOMPARE(pair(rows[10]), cbc::BoundRow(u"3.0"_s, u"7.0"_s));
+        QCOMPARE(pair(rows[19]), cbc::BoundRow(u"13.0"_s, u"43.0"_s));
     }
 };
 

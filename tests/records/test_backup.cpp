@@ -1,5 +1,5 @@
 #include "app/station/catalogueranges.h"
-#include "app/station/sqlresultstore.h"
+#include "records/sqlresultstore.h"
 #include "common/datafolder.h"
 #include "common/error.h"
 #include "maintenance/backupnames.h"
@@ -186,7 +186,7 @@ private slots:
         Lab lab;
         cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
         Lab::storeResultSet(store.database(), u"whole"_s);
-        cbc::SqlResultStore results(store);
+        cbc::SqlResultStore results(store.db());
         const qint64 begun = results.insertResultSet(u"1"_s, u"R"_s, u"P"_s, u"W"_s);
 
         const cbc::BackupPlan plan = cbc::planBackup(lab.folder.databaseFile(), lab.dir.path() + u"/backup"_s,

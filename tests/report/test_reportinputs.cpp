@@ -34,26 +34,89 @@ class TestReportInputs : public QObject
         }
         cbc::Dataset &cases() { return t.store->caseRecords(); }
         cbc::Dataset &items() { return t.store->resultItems(); }
+        // As the window's preview: the keys of the current rows.
         cbc::ReportData collect()
         {
-            return cbc::collectReportData(*t.store, folder);
+            return cbc::collectReportData(t.store->db(), cbc::shownReportKeys(*t.store), folder);
+        }
+        cbc::ReportData collectByKey(qint64 recordNo, std::optional<qint64> resultSetId)
+        {
+            return cbc::collectReportData(t.store->db(), {recordNo, resultSetId, true}, folder);
+        }
+        QString insertResultSet(const QString &recordNo)
+        {
+            QSqlQuery q = cbc::execSql(t.store->database(), u"INSERT INTO shuju (hao) VALUES (:hao) RETURNING id"_s,
+                                       {{u":hao"_s, recordNo}});
+            q.next();
+            return q.value(0).toString();
         }
     };
 
 private slots:
-    void theDatasetsAsTheyStand()
+    void theRowsOfTheKeys()
     {
         Rig rig;
-        rig.items().setStatement(u"select * from bl_suju where hao=:hao"_s);
-        rig.items().setParameter(u"hao"_s, u"7"_s);
-        rig.items().open();
-        const cbc::ReportData data = rig.collect();
+        const cbc::ReportData data = rig.collectByKey(1, 7);
         QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
         QCOMPARE(data.settings.value(u"reportname"_s).toString(), u"血常规检验报告单"_s);
         QCOMPARE(data.resultItems.size(), 2);
         QCOMPARE(data.resultItems.at(1).value(u"jiegou"_s).toString(), u"4.6"_s);
         QCOMPARE(data.pictures.value(u"p2"_s).size(), QSize(432, 300));
         QCOMPARE(data.reportDate, QDate::currentDate());
+    }
+
+    // The keys decide, not which rows the lists hold or have current: another case record and its
+    // result set listed, a later result set of the record stored in front of the asked one.
+    void readByKeyWhateverTheListsShow()
+    {
+        Rig rig;
+        cbc::execSql(rig.t.store->database(), u"INSERT INTO x (name) VALUES ('李小红')"_s);
+        const QString other = rig.insertResultSet(u"2"_s);
+        const QString asked = rig.insertResultSet(u"1"_s);
+        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, asked}});
+        rig.insertResultSet(u"1"_s);
+        cbc::execSql(rig.t.store->database(), u"INSERT INTO bl_suju (hao, name, jiegou) VALUES (:id, 'WBC', '3.3')"_s,
+                     {{u":id"_s, other}});
+        cbc::RecordEditing editing(*rig.t.store);
+        rig.cases().close();
+        rig.cases().open();
+        rig.cases().moveTo(1);
+        editing.caseRecordClicked();
+        QCOMPARE(rig.items().rowCount(), 1);
+
+        const cbc::ReportData data = rig.collectByKey(1, asked.toLongLong());
+        QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
+        QCOMPARE(data.resultItems.size(), 2);
+        QCOMPARE(data.resultItems.at(0).value(u"jiegou"_s).toString(), u"11.2"_s);
+        QCOMPARE(data.pictures.size(), 3);
+    }
+
+    // Asked for with another case record's result set, the report prints neither its items nor the
+    // charts; without a result set, no items but the charts as they were drawn.
+    void theResultSetMustBelongToTheRecord_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("withSet");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("its own") << u"1"_s << true << 2 << 3;
+        QTest::newRow("another record's") << u"2"_s << true << 0 << 0;
+        QTest::newRow("none") << u"1"_s << false << 0 << 3;
+    }
+
+    void theResultSetMustBelongToTheRecord()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, withSet);
+        QFETCH(int, items);
+        QFETCH(int, pictures);
+        Rig rig;
+        const QString setId = rig.insertResultSet(owner);
+        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
+        const cbc::ReportData data = rig.collectByKey(1, withSet ? std::optional<qint64>(setId.toLongLong()) : std::nullopt);
+        QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"1"_s);
+        QCOMPARE(data.resultItems.size(), items);
+        QCOMPARE(data.pictures.size(), pictures);
     }
 
     // Right after a result set was deleted the result items are closed and hold the deletion: the

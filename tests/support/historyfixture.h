@@ -4,7 +4,7 @@
 #include "records/datastore.h"
 #include "records/recordediting.h"
 #include "db/sqlexec.h"
-#include "app/station/sqlresultstore.h"
+#include "records/sqlresultstore.h"
 #include "tempstore.h"
 
 #include <QSqlQuery>
@@ -30,7 +30,7 @@ struct Fixture
     {
         cbc::execSql(t.store->database(), u"INSERT INTO x (name, \"date\") VALUES ('王小明', :d)"_s, {{u":d"_s, kToday}});
         recordNo = scalar(u"SELECT max(no) FROM x"_s);
-        cbc::SqlResultStore results(*t.store);
+        cbc::SqlResultStore results(t.store->db());
         const qint64 id = results.insertResultSet(recordNo, u"rbc"_s, u"plt"_s, u"wbc"_s);
         QList<cbc::ResultItem> items;
         for (const cbc::CatalogueEntry &entry : cbc::catalogue())

@@ -3,8 +3,9 @@
 #include "common/error.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
-#include "records/datastore.h"
-#include "records/resultsetlists.h"
+#include "records/caserecords.h"
+#include "records/database.h"
+#include "records/resultsets.h"
 #include "report/reportexport.h"
 #include "report/reportsource.h"
 #include "app/reportinputs.h"
@@ -49,49 +50,56 @@ Output outputFrom(const QCommandLineParser &parser)
     return chosen.constFirst();
 }
 
-// Makes the result set ID current among the case record's result sets and lists its result items.
-void selectResultSet(DataStore &store, const QString &recordNo, const QString &setId)
+// --record NO: the case record, read by key ("请选择病历" when there is none).
+qint64 caseRecordOf(Database &db, const QCommandLineParser &parser)
 {
-    Dataset &rows = store.resultSets();
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.valueAt(row, u"id"_s).toString() == setId) {
-            rows.moveTo(row);
-            listItemsOfCurrentResultSet(store); // as a click on the result set
-            return;
-        }
+    bool isNumber = false;
+    const qint64 no = parser.value(u"record"_s).toLongLong(&isNumber);
+    if (!isNumber || !CaseRecordRepository(db).exists(no))
+        throw Error(u"请选择病历"_s);
+    return no;
+}
+
+// The result set the report shows: --set ID, which must belong to the case record, or else the
+// record's first result set; none when the record has none.
+std::optional<ResultSet> chosenResultSet(Database &db, qint64 recordNo, const QCommandLineParser &parser)
+{
+    const ResultSetRepository resultSets(db);
+    if (!parser.isSet(u"set"_s)) {
+        const QList<ResultSetSummary> sets = resultSets.ofCaseRecord(recordNo);
+        return sets.isEmpty() ? std::nullopt : resultSets.resultSet(sets.constFirst().id);
     }
-    throw Error(u"病历 %1 没有编号为 %2 的结果"_s.arg(recordNo, setId));
+    const QString setId = parser.value(u"set"_s);
+    bool isNumber = false;
+    const qint64 id = setId.toLongLong(&isNumber);
+    std::optional<ResultSet> set = isNumber ? resultSets.resultSet(id) : std::nullopt;
+    if (!set || set->recordNo != QString::number(recordNo))
+        throw Error(u"病历 %1 没有编号为 %2 的结果"_s.arg(QString::number(recordNo), setId));
+    return set;
 }
 
 int runReport(const QCommandLineParser &parser, QTextStream &out)
 {
     const Output output = outputFrom(parser);
     const DataFolder folder = dataFolderFrom(parser);
-    DataStore store(connectionFrom(parser, folder));
-    const QString recordNo = requireCaseRecord(store, parser);
-
-    Dataset &cases = store.caseRecords();
-    cases.setStatement(u"select * from x where no=:no"_s);
-    cases.setParameter(u"no"_s, recordNo.toLongLong());
-    cases.open();
+    Database db(connectionFrom(parser, folder));
+    const qint64 recordNo = caseRecordOf(db, parser);
+    const std::optional<ResultSet> shown = chosenResultSet(db, recordNo, parser);
 
     ChartColumn charts;
     charts.resize(kChartColumnWidth, kChartColumnHeight);
     charts.fitChartsToColumn(); // a window that is never shown gets no resize event
-    HistogramActions histograms(store, charts, folder);
-    histograms.reloadAndDrawFirstResultSet(); // the first result set, as after a search
-    if (parser.isSet(u"set"_s)) {
-        selectResultSet(store, recordNo, parser.value(u"set"_s));
-        histograms.drawHistograms();
-    }
+    drawHistogramTexts(charts, shown ? HistogramTexts{shown->rbc, shown->plt, shown->wbc} : HistogramTexts{});
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
 
     const LoadedTemplate loaded = loadReportTemplate(folder);
     if (!loaded.notice.isEmpty())
         out << loaded.notice << u'\n';
-    const ReportSource report(loaded.layout,
-                              collectReportData(store, folder));
+    ReportKeys keys{recordNo, {}, true};
+    if (shown)
+        keys.resultSetId = shown->id;
+    const ReportSource report(loaded.layout, collectReportData(db, keys, folder));
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);
     else if (output.format == u"rtf"_s)

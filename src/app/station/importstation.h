@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analyzer/stagedimport.h"
-#include "app/station/sqlresultstore.h"
+#include "records/sqlresultstore.h"
 #include "link/importdriver.h"
 #include "link/serialcontrol.h"
 #include "link/seriallink.h"

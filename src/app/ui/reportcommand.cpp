@@ -16,7 +16,7 @@ std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
     LoadedTemplate loaded = loadReportTemplate(folder);
-    ReportData data = collectReportData(store, folder);
+    ReportData data = collectReportData(store.db(), shownReportKeys(store), folder);
     if (!loaded.notice.isEmpty())
         showMessage(parent, loaded.notice);
     return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);

@@ -3,6 +3,7 @@
 #include "histogram/histogramfiles.h"
 #include "histogram/histogrampoints.h"
 #include "histogram/ui/chartcolumn.h"
+#include "db/tables.h"
 #include "records/datastore.h"
 #include "records/resultsetlists.h"
 
@@ -17,7 +18,34 @@ QString currentText(const Dataset &dataset, const QString &field)
     return dataset.isOpen() ? dataset.text(field) : QString();
 }
 
+struct DecodedValues
+{
+    QList<int> &plt;
+    QList<int> &rbc;
+    QList<int> &wbc;
+};
+
+// Each list is replaced only once its text decoded; a bad escape leaves the charts empty.
+void decodeAndDraw(ChartColumn &charts, const HistogramTexts &texts, const DecodedValues &values)
+{
+    values.plt = decodeHistogram(texts.plt);
+    values.rbc = decodeHistogram(texts.rbc);
+    values.wbc = decodeHistogram(texts.wbc);
+    charts.draw({histogramPoints(values.plt, kPltWbcPointCount), histogramPoints(values.rbc),
+                 histogramPoints(values.wbc, kPltWbcPointCount)});
+}
+
 } // namespace
+
+void drawHistogramTexts(ChartColumn &charts, const HistogramTexts &texts)
+{
+    QList<int> plt;
+    QList<int> rbc;
+    QList<int> wbc;
+    charts.setAxisLabels();
+    charts.clearSeries();
+    decodeAndDraw(charts, texts, {plt, rbc, wbc});
+}
 
 HistogramActions::HistogramActions(DataStore &store, ChartColumn &charts, const DataFolder &folder)
     : m_store(store)
@@ -29,7 +57,8 @@ HistogramActions::HistogramActions(DataStore &store, ChartColumn &charts, const 
 HistogramTexts HistogramActions::currentTexts() const
 {
     const Dataset &rows = m_store.resultSets();
-    return {currentText(rows, u"RBC"_s), currentText(rows, u"PLT"_s), currentText(rows, u"WBC"_s)};
+    return {currentText(rows, tables::ResultSet::rbc), currentText(rows, tables::ResultSet::plt),
+            currentText(rows, tables::ResultSet::wbc)};
 }
 
 const QList<int> &HistogramActions::decodedValues(Histogram histogram) const
@@ -69,13 +98,7 @@ void HistogramActions::saveHistogramTexts()
 
 void HistogramActions::decodeAndDraw()
 {
-    const HistogramTexts texts = currentTexts();
-    // Each list is replaced only once its text decoded; a bad escape leaves the charts empty.
-    m_pltValues = decodeHistogram(texts.plt);
-    m_rbcValues = decodeHistogram(texts.rbc);
-    m_wbcValues = decodeHistogram(texts.wbc);
-    m_charts.draw({histogramPoints(m_pltValues, kPltWbcPointCount), histogramPoints(m_rbcValues),
-                   histogramPoints(m_wbcValues, kPltWbcPointCount)});
+    cbc::decodeAndDraw(m_charts, currentTexts(), {m_pltValues, m_rbcValues, m_wbcValues});
 }
 
 } // namespace cbc

@@ -10,6 +10,10 @@ class ChartColumn;
 class DataFolder;
 class DataStore;
 
+// The three histograms as a click on a result set draws them, from texts read by whatever means;
+// throws cbc::Error for a malformed "\x" escape.
+void drawHistogramTexts(ChartColumn &charts, const HistogramTexts &texts);
+
 // Drawing the histograms of the current result set, and copying its texts to the temp folder.
 // Errors (a malformed "\x" escape, a database or file error) are thrown as cbc::Error for the
 // calling handler to show.

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "analyzer/resultstore.h"
+#include "records/ranges.h"
+#include "records/resultsets.h"
 
 namespace cbc {
 
-class DataStore;
+class Database;
 
-// The import's store over the data store's connection: result sets in shuju, result items in
-// bl_suju, bounds from the ranges dataset.
+// The import's store over the records' database: result sets and their items through the result-set
+// repository, bounds through the range repository. Each write waits only briefly for another
+// connection's lock, so the import tries again at a later tick rather than freeze the window.
 class SqlResultStore : public ResultStore
 {
 public:
-    explicit SqlResultStore(DataStore &dataStore);
+    explicit SqlResultStore(Database &db);
 
-    QList<BoundRow> boundRows() override;
+    QList<ParameterBound> boundRows() override;
     qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                               const QString &wbc) override;
     qint64 insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc,
@@ -24,7 +27,9 @@ public:
                            const QList<ResultItem> &items) override;
 
 private:
-    DataStore &m_dataStore;
+    Database &m_db;
+    ResultSetRepository m_resultSets;
+    RangeRepository m_ranges;
 };
 
 } // namespace cbc

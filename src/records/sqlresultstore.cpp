@@ -1,0 +1,73 @@
+#include "records/sqlresultstore.h"
+
+#include "db/lockwait.h"
+#include "db/sqlexec.h"
+#include "records/database.h"
+
+namespace cbc {
+
+namespace {
+
+// How long a statement of the import waits for another connection's lock: the import tries again at a
+// later tick, so the window never freezes for long.
+constexpr int kLockWaitMs = 200;
+
+} // namespace
+
+SqlResultStore::SqlResultStore(Database &db)
+    : m_db(db)
+    , m_resultSets(db)
+    , m_ranges(db)
+{
+}
+
+QList<ParameterBound> SqlResultStore::boundRows()
+{
+    return m_ranges.bounds();
+}
+
+qint64 SqlResultStore::insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
+                                          const QString &wbc)
+{
+    return m_resultSets.insert(recordNo, rbc, plt, wbc);
+}
+
+qint64 SqlResultStore::insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt,
+                                             const QString &wbc, const std::function<void(qint64)> &beforeCommit)
+{
+    const ShortLockWait wait(m_db.handle(), kLockWaitMs);
+    Transaction transaction(m_db.handle());
+    const qint64 id = m_resultSets.insert(recordNo, rbc, plt, wbc);
+    beforeCommit(id);
+    transaction.commit();
+    return id;
+}
+
+ResultStore::Leftover SqlResultStore::removeIfUnfinished(qint64 resultSetId, const RowTest &isOurs)
+{
+    Transaction transaction(m_db.handle());
+    const std::optional<ResultSet> row = m_resultSets.resultSet(resultSetId);
+    if (!row || !isOurs(row->rbc, row->plt, row->wbc))
+        return Leftover::Missing;
+    if (!row->items.isEmpty())
+        return Leftover::Stored;
+    // The import's own row: its insert was never recorded in the history, nor is its removal.
+    m_resultSets.remove(resultSetId, nullptr);
+    transaction.commit();
+    return Leftover::Removed;
+}
+
+void SqlResultStore::removeResultSet(qint64 resultSetId)
+{
+    const ShortLockWait wait(m_db.handle(), kLockWaitMs);
+    m_resultSets.remove(resultSetId, nullptr);
+}
+
+void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
+                                       const QList<ResultItem> &items)
+{
+    const ShortLockWait wait(m_db.handle(), kLockWaitMs);
+    m_resultSets.complete(resultSetId, sampleId, date, items);
+}
+
+} // namespace cbc
