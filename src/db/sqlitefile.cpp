@@ -1,13 +1,14 @@
-#include "db/databasefiles.h"
+#include "db/sqlitefile.h"
 
 #include "common/error.h"
 #include "db/schema.h"
+#include "db/sqlexec.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -23,37 +24,74 @@ QString uniqueConnectionName()
     return u"cbcdesk-file-%1"_s.arg(counter.fetchAndAddRelaxed(1));
 }
 
-// A read-only connection on one file for the length of a scope, from any thread.
-class ReadOnlyConnection
+// "type name" of every schema object but SQLite's own (sqlite_...: no statement may make one).
+QSet<QString> schemaObjects(const QSqlDatabase &db)
 {
-public:
-    explicit ReadOnlyConnection(const QString &file)
-        : m_name(uniqueConnectionName())
+    QSqlQuery query = execSql(db, u"SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s);
+    QSet<QString> objects;
+    while (nextRow(query))
+        objects.insert(query.value(0).toString() + u' ' + query.value(1).toString());
+    return objects;
+}
+
+// What our schema makes, read once from a database made in memory.
+const QSet<QString> &ourSchemaObjects()
+{
+    static const QSet<QString> objects = [] {
+        ScopedSqliteConnection memory(u":memory:"_s, ScopedSqliteConnection::Access::ReadWrite);
+        QSqlDatabase db = memory.database();
+        Schema::create(db, {});
+        return schemaObjects(db);
+    }();
+    return objects;
+}
+
+QString objectKindText(const QString &type)
+{
+    if (type == u"table"_s)
+        return u"表"_s;
+    if (type == u"index"_s)
+        return u"索引"_s;
+    if (type == u"view"_s)
+        return u"视图"_s;
+    if (type == u"trigger"_s)
+        return u"触发器"_s;
+    return type;
+}
+
+} // namespace
+
+ScopedSqliteConnection::ScopedSqliteConnection(const QString &file, Access access)
+    : m_name(uniqueConnectionName())
+{
+    QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
         db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        db.setConnectOptions(access == Access::ReadOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s
+                                                        : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         if (!db.open())
-            throw Error(db.lastError().text());
+            failure = db.lastError().text();
     }
-    ~ReadOnlyConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
+    if (!failure.isNull()) {
         QSqlDatabase::removeDatabase(m_name);
+        throw Error(failure);
     }
-    ReadOnlyConnection(const ReadOnlyConnection &) = delete;
-    ReadOnlyConnection &operator=(const ReadOnlyConnection &) = delete;
+}
 
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+ScopedSqliteConnection::~ScopedSqliteConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
 
-private:
-    QString m_name;
-};
-
-} // namespace
+QSqlDatabase ScopedSqliteConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 bool looksLikeSqliteFile(const QString &file)
 {
@@ -69,17 +107,23 @@ QStringList integrityProblems(const QString &file, int limit)
         throw Error(u"文件不存在：%1"_s.arg(QDir::toNativeSeparators(file)));
     if (!looksLikeSqliteFile(file))
         throw Error(Schema::notOursText(QDir::toNativeSeparators(file)));
-    ReadOnlyConnection connection(file);
-    QSqlQuery query(connection.database());
-    if (!query.exec(u"PRAGMA integrity_check(%1)"_s.arg(limit)))
-        throw Error(query.lastError().text());
+    ScopedSqliteConnection connection(file);
+    QSqlQuery query = execSql(connection.database(), u"PRAGMA integrity_check(%1)"_s.arg(limit));
     QStringList problems;
-    while (query.next()) {
+    while (nextRow(query)) {
         const QString line = query.value(0).toString();
         if (line != u"ok"_s)
             problems << line;
     }
     return problems;
+}
+
+int verifiedSchemaVersion(const QString &file)
+{
+    ScopedSqliteConnection connection(file);
+    const QSqlDatabase db = connection.database();
+    Schema::refuseIfNotWhole(db, QDir::toNativeSeparators(file));
+    return Schema::version(db);
 }
 
 void verifyWholeDatabase(const QString &file)
@@ -88,11 +132,44 @@ void verifyWholeDatabase(const QString &file)
     const QStringList problems = integrityProblems(file, 5);
     if (!problems.isEmpty())
         throw Error(u"%1 已损坏：%2"_s.arg(where, problems.join(u"；"_s)));
-    ReadOnlyConnection connection(file);
-    const QSqlDatabase db = connection.database();
-    Schema::refuseIfNotWhole(db, where);
-    if (Schema::version(db) > Schema::currentVersion())
-        throw Error(u"%1 由更新版本的程序建立（数据库版本 %2），请升级程序"_s.arg(where).arg(Schema::version(db)));
+    const int version = verifiedSchemaVersion(file);
+    if (version > Schema::currentVersion())
+        throw Error(u"%1 由更新版本的程序建立（数据库版本 %2），请升级程序"_s.arg(where).arg(version));
+}
+
+QStringList foreignSchemaObjects(const QString &file)
+{
+    ScopedSqliteConnection connection(file);
+    QStringList foreign;
+    for (const QString &object : schemaObjects(connection.database())) {
+        if (ourSchemaObjects().contains(object))
+            continue;
+        const qsizetype blank = object.indexOf(u' ');
+        foreign << objectKindText(object.left(blank)) + u' ' + object.mid(blank + 1);
+    }
+    foreign.sort();
+    return foreign;
+}
+
+void copyDatabaseInto(const QString &file, const QString &target)
+{
+    // The path is bound, so no name can change the statement.
+    ScopedSqliteConnection connection(file);
+    execSql(connection.database(), u"VACUUM INTO :file"_s, {{u":file"_s, target}});
+}
+
+bool foldLogIntoFile(const QString &file)
+{
+    try {
+        ScopedSqliteConnection connection(file, ScopedSqliteConnection::Access::ReadWrite);
+        QSqlQuery query = execSql(connection.database(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        // busy, log frames, frames moved: a whole checkpoint is not busy and moved every frame.
+        const bool whole = nextRow(query) && query.value(0).toInt() == 0 && query.value(1).toInt() == query.value(2).toInt();
+        query.finish();
+        return whole;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 void renameFile(const QString &from, const QString &to)
