@@ -16,10 +16,12 @@ qsizetype staleTextEnd(QStringView text, const BlockMarkers &markers, qsizetype 
     if (all.isEmpty())
         return end;
     if (all.last().at >= end) {
-        // The newest transmission began at the first marker after the WBC marker that ended the one
-        // before it; a WBC marker of its own is its last.
+        // The newest transmission began at its RBC marker, or, with that marker damaged, at the first
+        // marker after the WBC marker that ended the one before it. Text in front of the newest RBC
+        // marker belongs to no transmission still arriving: noise that carries RBC markers and never a
+        // WBC marker must not be held for good.
         qsizetype first = all.size() - 1;
-        while (first > 0 && all[first - 1].kind != MarkerList::Kind::Wbc)
+        while (first > 0 && all[first].kind != MarkerList::Kind::Rbc && all[first - 1].kind != MarkerList::Kind::Wbc)
             --first;
         end = std::min(end, all[first].at);
     }

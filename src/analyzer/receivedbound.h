@@ -13,8 +13,9 @@ inline constexpr qsizetype kKeptReceivedText = 1 << 20;
 
 // Where the received text that no transmission needs any more ends: 0 until the text has grown to
 // twice `keep` (so that what goes is saved in pieces of at least `keep`), then everything in front of
-// the last `keep` characters. The newest transmission stays whole while it is still arriving, that is
-// while its latest marker lies within the last `keep` characters; a marker is never cut in two.
+// the last `keep` characters. The newest transmission (from its RBC marker) stays whole while it is
+// still arriving, that is while its latest marker lies within the last `keep` characters; a marker is
+// never cut in two.
 qsizetype staleTextEnd(QStringView text, const BlockMarkers &markers, qsizetype keep = kKeptReceivedText);
 
 } // namespace cbc

@@ -42,8 +42,9 @@ bool DailyBackup::startIfDue()
     m_outcome.clear();
     m_ok = false;
     m_worker = QThread::create([this, plan = m_plan, second] {
+        Thinning thinning;
         try {
-            takeBackup(plan);
+            thinning = takeBackup(plan);
         } catch (const Error &e) {
             m_outcome = u"自动备份失败：%1"_s.arg(e.text());
             return;
@@ -63,6 +64,8 @@ bool DailyBackup::startIfDue()
                         ? u"已自动备份到 %1"_s.arg(QDir::toNativeSeparators(plan.finalFile))
                         : u"已自动备份到 %1 和 %2"_s.arg(QDir::toNativeSeparators(plan.finalFile),
                                                      QDir::toNativeSeparators(second));
+        if (!thinning.future.isEmpty())
+            m_outcome += u"；"_s + futureCopiesText(thinning.future);
     });
     connect(m_worker, &QThread::finished, this, &DailyBackup::workerDone, Qt::QueuedConnection);
     m_worker->start(QThread::LowPriority);

@@ -87,6 +87,23 @@ void writeAll(const QString &path, const QString &shownPath, const QByteArray &b
         throw fileError(shownPath, systemReason(errno));
 }
 
+void writeToDevice(const QString &path, const QByteArray &bytes)
+{
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw fileError(path, systemReason(errno));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw fileError(path, systemReason(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+    if (file.close() != 0)
+        throw fileError(path, systemReason(errno));
+}
+
 #endif
 
 } // namespace
@@ -115,6 +132,14 @@ void writeFileDurably(const QString &path, const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
     const QFileInfo target(path);
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)
+        && !S_ISDIR(existing.st_mode)) {
+        // A device or a pipe named as the file is written itself, never renamed over; every write is
+        // still checked.
+        writeToDevice(path, bytes);
+        return;
+    }
     const QString temporary = target.absoluteDir().filePath(u"."_s + target.fileName() + u".part"_s);
     try {
         writeAll(temporary, path, bytes);

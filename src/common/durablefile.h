@@ -10,7 +10,8 @@ namespace cbc {
 // cbc::Error with the path and the system's reason, and then leaves nothing under the final name.
 
 // Writes under a temporary name in the same folder, flushes, syncs, checks the size on disk, renames
-// to `path` (replacing a file there) and syncs the folder.
+// to `path` (replacing a file there) and syncs the folder. A device or a pipe of that name is written
+// straight, each write checked.
 void writeFileDurably(const QString &path, const QByteArray &bytes);
 // Flushes a file, or the entry list of a folder, to the disk (a folder: POSIX only). Throws cbc::Error.
 void syncToDisk(const QString &path);

@@ -1,7 +1,7 @@
 #include "db/connection.h"
 
 #include "common/error.h"
-#include "db/databasefiles.h"
+#include "db/sqlitefile.h"
 #include "db/schema.h"
 
 #include <QDir>

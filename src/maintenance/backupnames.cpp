@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kDailyCopies = 7;
 constexpr int kMonthlyCopies = 12;
+constexpr int kLeastCopiesKept = 7;
 
 } // namespace
 
@@ -40,20 +41,27 @@ bool holdsBackupOfDay(const QStringList &fileNames, const QDate &day)
     });
 }
 
-QStringList backupsToThin(const QStringList &fileNames)
+Thinning thinBackups(const QStringList &fileNames, const QDateTime &now, const QString &justMade)
 {
+    Thinning result;
     std::vector<std::pair<QDateTime, QString>> copies;
     for (const QString &name : fileNames) {
-        if (const auto taken = backupTakenAt(name))
+        const auto taken = backupTakenAt(name);
+        if (!taken)
+            continue;
+        if (now.isValid() && *taken > now && name != justMade)
+            result.future << name;
+        else
             copies.emplace_back(*taken, name);
     }
     std::sort(copies.begin(), copies.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
 
     QSet<QDate> days;
     QSet<int> months;
-    QStringList thinned;
-    for (const auto &[taken, name] : copies) {
-        bool keep = false;
+    const int keptAnyway = kLeastCopiesKept - int(result.future.size());
+    for (int k = 0; k < int(copies.size()); ++k) {
+        const auto &[taken, name] = copies[size_t(k)];
+        bool keep = k < keptAnyway || name == justMade;
         const QDate day = taken.date();
         if (!days.contains(day) && days.size() < kDailyCopies) {
             days.insert(day);
@@ -65,9 +73,20 @@ QStringList backupsToThin(const QStringList &fileNames)
             keep = true;
         }
         if (!keep)
-            thinned << name;
+            result.thinned << name;
     }
-    return thinned;
+    return result;
+}
+
+QString futureCopiesText(const QStringList &names)
+{
+    return u"%1 个备份的日期晚于电脑现在的时间，已保留（请检查电脑的日期和时间）：%2"_s.arg(names.size()).arg(
+        names.join(u", "_s));
+}
+
+QStringList backupsToThin(const QStringList &fileNames)
+{
+    return thinBackups(fileNames, QDateTime()).thinned;
 }
 
 } // namespace cbc

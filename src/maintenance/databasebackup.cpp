@@ -1,16 +1,15 @@
 #include "maintenance/databasebackup.h"
 
 #include "common/error.h"
+#include "db/sqlitecontent.h"
+#include "db/sqlitefile.h"
 #include "maintenance/backupnames.h"
-#include "db/databasefiles.h"
+#include "maintenance/databaseuselock.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -18,10 +17,26 @@ namespace cbc {
 
 namespace {
 
-QString uniqueConnectionName()
+// Beside each copy: which database it is a copy of, so that a folder that receives the copies of
+// several databases thins each one's copies only.
+QString sourceTagFile(const QString &copyFile)
 {
-    static QAtomicInt counter;
-    return u"cbcdesk-backup-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+    return copyFile + u".source"_s;
+}
+
+QByteArray sourceTagOf(const QString &databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    return (QSysInfo::machineHostName() + u'\n' + path + u'\n').toUtf8();
+}
+
+QByteArray readTag(const QString &tagFile)
+{
+    QFile file(tagFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(64 * 1024);
 }
 
 void makeFolder(const QString &folder)
@@ -30,15 +45,29 @@ void makeFolder(const QString &folder)
         throw Error(u"无法创建备份文件夹 %1"_s.arg(QDir::toNativeSeparators(folder)));
 }
 
+// One backup at a time writes into a folder. Whatever part files the folder holds when the lock is
+// had are what killed backups left; they go.
+std::unique_ptr<DatabaseUseLock> lockFolder(const QString &folder)
+{
+    auto lock = DatabaseUseLock::tryAcquire(QDir(folder).filePath(u".backup"_s), DatabaseUseLock::Mode::Exclusive);
+    if (!lock)
+        throw Error(u"另一个备份正在写入 %1，请等它完成后再备份"_s.arg(QDir::toNativeSeparators(folder)));
+    for (const QString &name : leftoverPartFiles(folder))
+        QFile::remove(QDir(folder).filePath(name));
+    return lock;
+}
+
 // The part file is checked, flushed and only then given its final name, so a copy under a final name
 // is always whole. Whatever fails, the part file goes.
-void publish(const QString &partFile, const QString &finalFile)
+void publish(const QString &partFile, const QString &finalFile, const QByteArray &tag)
 {
     try {
         syncToDisk(partFile);
         verifyWholeDatabase(partFile);
         if (QFileInfo::exists(finalFile))
             throw Error(u"备份文件已存在：%1"_s.arg(QDir::toNativeSeparators(finalFile)));
+        // The tag first: a copy without one is never thinned, a tag without a copy is harmless.
+        writeFileDurably(sourceTagFile(finalFile), tag);
         renameFile(partFile, finalFile);
         syncToDisk(QFileInfo(finalFile).absolutePath());
     } catch (...) {
@@ -47,58 +76,21 @@ void publish(const QString &partFile, const QString &finalFile)
     }
 }
 
-// Runs one statement on a connection of its own to an SQLite file; returns the database's text when
-// it fails. Values are bound, so no path can change the statement.
-QString runOnFile(const QString &file, const QString &statement, const QString &boundPath = {})
+// Thins the copies of the folder that carry `tag`; copies of other databases, and copies without a
+// tag (taken before copies had one), stay.
+Thinning thinCopiesOf(const QString &folder, const QByteArray &tag, const QDateTime &now, const QString &justMade)
 {
-    const QString name = uniqueConnectionName();
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            if (!query.prepare(statement)) {
-                failure = query.lastError().text();
-            } else {
-                if (!boundPath.isNull())
-                    query.bindValue(u":file"_s, boundPath);
-                if (!query.exec())
-                    failure = query.lastError().text();
-            }
-            query.finish();
-            db.close();
-        }
+    QStringList ours;
+    for (const QString &name : backupsIn(folder)) {
+        if (readTag(sourceTagFile(QDir(folder).filePath(name))) == tag)
+            ours << name;
     }
-    QSqlDatabase::removeDatabase(name);
-    return failure;
-}
-
-void throwIfFailed(const QString &failure, const QString &partFile)
-{
-    if (failure.isEmpty())
-        return;
-    QFile::remove(partFile);
-    throw Error(u"备份失败：%1"_s.arg(failure));
-}
-
-void vacuumInto(const QString &databaseFile, const QString &partFile)
-{
-    throwIfFailed(runOnFile(databaseFile, u"VACUUM INTO :file"_s, partFile), partFile);
-}
-
-// A result set that an import has begun and not completed (its row, stored first, without sample id,
-// date or items) is in the snapshot when the copy is taken between the import's first and last stage.
-// It is left out of the copy: the sample is safe in the live database and in its pending capture, and
-// a copy restored later holds only whole result sets.
-void leaveOutUnfinishedImports(const QString &partFile)
-{
-    throwIfFailed(runOnFile(partFile, u"DELETE FROM shuju WHERE id2 IS NULL AND riqi IS NULL AND NOT EXISTS "
-                                      "(SELECT 1 FROM bl_suju b WHERE b.hao = CAST(shuju.id AS TEXT))"_s),
-                  partFile);
+    Thinning thinning = thinBackups(ours, now, QFileInfo(justMade).fileName());
+    for (const QString &name : std::as_const(thinning.thinned)) {
+        QFile::remove(QDir(folder).filePath(name));
+        QFile::remove(sourceTagFile(QDir(folder).filePath(name)));
+    }
+    return thinning;
 }
 
 } // namespace
@@ -108,6 +100,7 @@ BackupPlan planBackup(const QString &databaseFile, const QString &folder, const 
     BackupPlan plan;
     plan.databaseFile = databaseFile;
     plan.folder = folder;
+    plan.now = now;
     QString name = backupFileName(now);
     // Two copies within one second (a technician running the command twice) keep both.
     for (QDateTime later = now; QFileInfo::exists(QDir(folder).filePath(name));) {
@@ -120,16 +113,26 @@ BackupPlan planBackup(const QString &databaseFile, const QString &folder, const 
     return plan;
 }
 
-void takeBackup(const BackupPlan &plan)
+Thinning takeBackup(const BackupPlan &plan)
 {
     if (!QFileInfo::exists(plan.databaseFile))
         throw Error(u"数据库文件不存在：%1"_s.arg(QDir::toNativeSeparators(plan.databaseFile)));
     makeFolder(plan.folder);
-    QFile::remove(plan.partFile);
-    vacuumInto(plan.databaseFile, plan.partFile);
-    leaveOutUnfinishedImports(plan.partFile);
-    publish(plan.partFile, plan.finalFile);
-    thinBackupFolder(plan.folder);
+    const auto lock = lockFolder(plan.folder);
+    try {
+        copyDatabaseInto(plan.databaseFile, plan.partFile);
+        // A result set that an import has begun and not completed (its row, stored first, without
+        // sample id, date or items) is in the snapshot when the copy is taken between the import's
+        // first and last stage. It is left out of the copy: the sample is safe in the live database
+        // and in its pending capture, and a copy restored later holds only whole result sets.
+        removeUnfinishedResultSets(plan.partFile);
+    } catch (const Error &e) {
+        QFile::remove(plan.partFile);
+        throw Error(u"备份失败：%1"_s.arg(e.text()));
+    }
+    const QByteArray tag = sourceTagOf(plan.databaseFile);
+    publish(plan.partFile, plan.finalFile, tag);
+    return thinCopiesOf(plan.folder, tag, plan.now, plan.finalFile);
 }
 
 QString copyBackup(const QString &backupFile, const QString &folder)
@@ -138,16 +141,18 @@ QString copyBackup(const QString &backupFile, const QString &folder)
     // would put the second copy on the same disk as the first, under a name that says otherwise.
     if (!QFileInfo(folder).isDir())
         throw Error(u"文件夹 %1 不存在（U盘、移动硬盘或网络盘是否已连接？）"_s.arg(QDir::toNativeSeparators(folder)));
+    const auto lock = lockFolder(folder);
     const QString finalFile = QDir(folder).filePath(QFileInfo(backupFile).fileName());
     const QString partFile = finalFile + u".part"_s;
-    QFile::remove(partFile);
     QFile source(backupFile);
     if (!source.copy(partFile)) {
         QFile::remove(partFile);
         throw Error(u"无法复制到 %1：%2"_s.arg(QDir::toNativeSeparators(folder), source.errorString()));
     }
-    publish(partFile, finalFile);
-    thinBackupFolder(folder);
+    const QByteArray tag = readTag(sourceTagFile(backupFile));
+    publish(partFile, finalFile, tag);
+    if (!tag.isEmpty())
+        thinCopiesOf(folder, tag, QDateTime::currentDateTime(), finalFile);
     return finalFile;
 }
 
@@ -161,12 +166,23 @@ QStringList backupsIn(const QString &folder)
     return copies;
 }
 
-QStringList thinBackupFolder(const QString &folder)
+QStringList leftoverPartFiles(const QString &folder)
 {
-    const QStringList thinned = backupsToThin(backupsIn(folder));
-    for (const QString &name : thinned)
-        QFile::remove(QDir(folder).filePath(name));
-    return thinned;
+    // The part file, and the journal, log and shared memory SQLite keeps beside it while it writes.
+    return QDir(folder).entryList({u"main-*.db.part"_s, u"main-*.db.part-*"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList leftoverPartFilesOfStoppedBackups(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return {};
+    const QStringList left = leftoverPartFiles(folder);
+    if (left.isEmpty())
+        return {};
+    // A backup that is running holds the folder: its part file is no leftover.
+    if (!DatabaseUseLock::tryAcquire(QDir(folder).filePath(u".backup"_s), DatabaseUseLock::Mode::Exclusive))
+        return {};
+    return left;
 }
 
 } // namespace cbc

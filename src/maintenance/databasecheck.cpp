@@ -1,15 +1,12 @@
 #include "maintenance/databasecheck.h"
 
 #include "common/error.h"
-#include "db/databasefiles.h"
-#include "db/schema.h"
+#include "db/sqlitecontent.h"
+#include "db/sqlitefile.h"
+#include "maintenance/databasebackup.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -19,30 +16,18 @@ namespace {
 
 constexpr int kListedIds = 20;
 
-QString uniqueConnectionName()
-{
-    static QAtomicInt counter;
-    return u"cbcdesk-check-%1"_s.arg(counter.fetchAndAddRelaxed(1));
-}
-
 // Result sets whose 20 items are not there at all: an import that stopped between its stages.
-QString resultSetsWithoutItems(const QSqlDatabase &db, bool &found)
+QString resultSetsWithoutItemsLine(const QString &file, bool &found)
 {
-    QSqlQuery query(db);
-    if (!query.exec(u"SELECT s.id FROM shuju s WHERE NOT EXISTS "
-                    "(SELECT 1 FROM bl_suju b WHERE b.hao = CAST(s.id AS TEXT)) ORDER BY s.id"_s))
-        throw Error(query.lastError().text());
-    QStringList ids;
-    int count = 0;
-    while (query.next()) {
-        if (++count <= kListedIds)
-            ids << query.value(0).toString();
-    }
-    found = count > 0;
+    const QList<qint64> ids = resultSetsWithoutItems(file);
+    found = !ids.isEmpty();
     if (!found)
         return u"结果记录：每条都有结果项目，正常"_s;
-    return u"结果记录：%1 条没有结果项目（id %2%3）"_s.arg(count).arg(ids.join(u", "_s),
-                                                          count > kListedIds ? u" …"_s : QString());
+    QStringList listed;
+    for (const qint64 id : ids.mid(0, kListedIds))
+        listed << QString::number(id);
+    return u"结果记录：%1 条没有结果项目（id %2%3）"_s.arg(ids.size()).arg(listed.join(u", "_s),
+                                                          ids.size() > kListedIds ? u" …"_s : QString());
 }
 
 void checkDatabase(const QString &file, CheckReport &report)
@@ -68,26 +53,31 @@ void checkDatabase(const QString &file, CheckReport &report)
         report.allWell = false;
     }
 
-    const QString name = uniqueConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
-        try {
-            if (!db.open())
-                throw Error(db.lastError().text());
-            Schema::refuseIfNotWhole(db, where);
-            report.lines << u"表结构：正常（版本 %1）"_s.arg(Schema::version(db));
-            bool found = false;
-            report.lines << resultSetsWithoutItems(db, found);
-            report.allWell = report.allWell && !found;
-        } catch (const Error &e) {
-            report.lines << u"表结构：%1"_s.arg(e.text());
+    try {
+        report.lines << u"表结构：正常（版本 %1）"_s.arg(verifiedSchemaVersion(file));
+        // A trigger or a view the program never made may delete or rewrite what an import stores.
+        const QStringList foreign = foreignSchemaObjects(file);
+        if (!foreign.isEmpty()) {
+            report.lines << u"表结构：有本程序没有建立的对象（可能删除或改写数据）：%1"_s.arg(foreign.join(u", "_s));
             report.allWell = false;
         }
-        db.close();
+        bool found = false;
+        report.lines << resultSetsWithoutItemsLine(file, found);
+        report.allWell = report.allWell && !found;
+    } catch (const Error &e) {
+        report.lines << u"表结构：%1"_s.arg(e.text());
+        report.allWell = false;
     }
-    QSqlDatabase::removeDatabase(name);
+}
+
+void checkBackupFolder(const QString &backupDir, CheckReport &report)
+{
+    const QStringList left = leftoverPartFilesOfStoppedBackups(backupDir);
+    if (left.isEmpty())
+        return;
+    report.lines << u"备份：backup 中有 %1 个中断的备份留下的文件（下次备份时自动删除）：%2"_s.arg(left.size()).arg(
+        left.mid(0, kListedIds).join(u", "_s));
+    report.allWell = false;
 }
 
 void checkCaptures(const QString &capturesDir, CheckReport &report)
@@ -123,6 +113,7 @@ CheckReport checkDataFolder(const DataFolder &folder)
     CheckReport report;
     checkDatabase(folder.databaseFile(), report);
     checkCaptures(folder.capturesDir(), report);
+    checkBackupFolder(folder.backupDir(), report);
     return report;
 }
 

@@ -1,6 +1,7 @@
 #include "records/database.h"
 
 #include "common/error.h"
+#include "maintenance/databaserestore.h"
 #include "maintenance/databaseuselock.h"
 
 #include <QAtomicInt>
@@ -22,7 +23,10 @@ QString newConnectionName()
 // A workstation's shared hold on the SQLite file; a server needs none.
 std::unique_ptr<DatabaseUseLock> acquireUseLock(const ConnectionSpec &spec)
 {
-    if (spec.kind != ConnectionSpec::Kind::Sqlite || !QFileInfo::exists(spec.sqliteFile))
+    if (spec.kind != ConnectionSpec::Kind::Sqlite)
+        return nullptr;
+    finishInterruptedRestore(spec.sqliteFile);
+    if (!QFileInfo::exists(spec.sqliteFile))
         return nullptr; // a missing file is reported by the connection
     auto lock = DatabaseUseLock::tryAcquire(spec.sqliteFile, DatabaseUseLock::Mode::Shared);
     if (!lock)

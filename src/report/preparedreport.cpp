@@ -1,10 +1,11 @@
 #include "report/preparedreport.h"
 
+#include "common/durablefile.h"
 #include "common/error.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QFile>
 #include <algorithm>
 
@@ -118,12 +119,14 @@ PreparedReport PreparedReport::load(QIODevice &device)
 
 void PreparedReport::saveFile(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    save(file);
-    if (!file.commit())
-        throw Error(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    save(bytes);
+    try {
+        writeFileDurably(path, bytes.data());
+    } catch (const Error &e) {
+        throw Error(u"无法写入 %1"_s.arg(e.text()));
+    }
 }
 
 PreparedReport PreparedReport::loadFile(const QString &path)

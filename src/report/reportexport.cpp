@@ -1,5 +1,6 @@
 #include "report/reportexport.h"
 
+#include "common/durablefile.h"
 #include "common/error.h"
 #include "report/pagepainter.h"
 #include "report/reportfonts.h"
@@ -11,7 +12,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,17 @@ QString jpegPagePath(const QString &path, int page)
     return info.dir().filePath(u"%1_%2%3"_s.arg(info.completeBaseName()).arg(page + 1).arg(suffix));
 }
 
+// Every export reaches the disk through the durable writer: a file is written whole or the export
+// fails with the system's reason (a full disk), and an older file of that name stays as it was.
+void writeExport(const QString &path, const QByteArray &bytes)
+{
+    try {
+        writeFileDurably(path, bytes);
+    } catch (const Error &e) {
+        throw Error(u"无法写入 %1"_s.arg(e.text()));
+    }
+}
+
 QImage measuringImage(int dpi)
 {
     QImage image(1, 1, QImage::Format_RGB32);
@@ -46,12 +58,10 @@ QImage measuringImage(int dpi)
 
 void exportPdf(const ReportSource &report, const QString &path)
 {
-    // QPdfWriter writes straight to the file; a temporary file keeps an old export whole on failure.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(path, file.errorString());
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         writer.setResolution(kPdfDpi);
         writer.setCreator(u"cbcdesk"_s);
@@ -67,10 +77,10 @@ void exportPdf(const ReportSource &report, const QString &path)
                 writer.newPage();
             paintPage(painter, prepared.pages.at(page), unitScale(writer));
         }
-        painter.end();
+        if (!painter.end())
+            throw cannotWrite(path, u"无法完成绘制"_s);
     }
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
+    writeExport(path, pdf.data());
 }
 
 QStringList exportJpeg(const ReportSource &report, const QString &path)
@@ -92,15 +102,13 @@ QStringList exportJpeg(const ReportSource &report, const QString &path)
             paintPage(painter, prepared.pages.at(page), scale);
         }
         const QString pagePath = jpegPagePath(path, page);
-        QSaveFile file(pagePath);
-        if (!file.open(QIODevice::WriteOnly))
-            throw cannotWrite(pagePath, file.errorString());
-        QImageWriter writer(&file, "jpeg");
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        QImageWriter writer(&jpeg, "jpeg");
         writer.setQuality(95);
         if (!writer.write(image))
             throw cannotWrite(pagePath, writer.errorString());
-        if (!file.commit())
-            throw cannotWrite(pagePath, file.errorString());
+        writeExport(pagePath, jpeg.data());
         written << pagePath;
     }
     return written;
@@ -110,12 +118,7 @@ void exportRtf(const ReportSource &report, const QString &path)
 {
     // Word processors lay the text out themselves; a fine device keeps our widths close to theirs.
     const PreparedReport prepared = report.prepare(measuringImage(kPdfDpi));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(path, file.errorString());
-    file.write(rtfDocument(prepared));
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
+    writeExport(path, rtfDocument(prepared));
 }
 
 } // namespace cbc

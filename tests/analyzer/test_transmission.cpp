@@ -74,6 +74,10 @@ private slots:
         QTest::newRow("a transmission still arriving stays whole") << u"120 R 20 P 60"_s << qsizetype(120);
         QTest::newRow("one that reached its WBC block too") << u"120 R 10 P 10 W 50"_s << qsizetype(120);
         QTest::newRow("a marker is not cut in two") << u"120 R 90"_s << qsizetype(120);
+        // Noise that carries RBC markers and no WBC marker: only the newest RBC marker can begin a
+        // transmission still arriving.
+        QTest::newRow("RBC markers without a WBC marker") << u"R 100 R 100 R 50"_s << qsizetype(201);
+        QTest::newRow("a broken transmission before a new one") << u"R 60 P 60 R 50"_s << qsizetype(121);
     }
 
     void staleText()

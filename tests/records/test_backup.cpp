@@ -5,7 +5,7 @@
 #include "maintenance/backupnames.h"
 #include "maintenance/databasebackup.h"
 #include "maintenance/databasecheck.h"
-#include "db/databasefiles.h"
+#include "db/sqlitefile.h"
 #include "maintenance/databaserestore.h"
 #include "maintenance/databaseuselock.h"
 #include "records/datastore.h"
@@ -67,8 +67,41 @@ struct Lab
     }
 };
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QString kWithoutItems = u"SELECT count(*) FROM shuju s WHERE NOT EXISTS "
                               "(SELECT 1 FROM bl_suju b WHERE b.hao = CAST(s.id AS TEXT))"_s;
+
+// The statement that spoils a copy of our database for a kind of refusal; null for other kinds.
+QString ourCopyChanged(const QString &kind)
+{
+    if (kind == u"trigger"_s)
+        return u"CREATE TRIGGER t AFTER INSERT ON bl_suju BEGIN DELETE FROM shuju; END"_s;
+    if (kind == u"view"_s)
+        return u"CREATE VIEW v AS SELECT * FROM shuju"_s;
+    if (kind == u"bound"_s)
+        return u"UPDATE mb SET vv = 'x' WHERE ID = (SELECT min(ID) FROM mb)"_s;
+    if (kind == u"row"_s)
+        return u"DELETE FROM mb WHERE ID = (SELECT max(ID) FROM mb)"_s;
+    return {};
+}
+
+bool runOn(const QString &file, const QString &statement)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
+        db.setDatabaseName(file);
+        ok = db.open() && QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"change"_s);
+    return ok;
+}
 
 void damage(const QString &file)
 {
@@ -112,9 +145,14 @@ private slots:
         // newest months stay, January 2025 goes.
         QTest::newRow("thirteen months") << monthly << QStringList{monthly[0]};
 
-        QTest::newRow("older copy of the same day")
-            << QStringList{u"main-20261201-080000.db"_s, u"main-20261201-170000.db"_s}
-            << QStringList{u"main-20261201-080000.db"_s};
+        // Two copies a day for seven days: the seven newest copies stay whatever their days, then the
+        // newest of each day; the older copies of the days before go.
+        QStringList twiceADay;
+        for (int d = 1; d <= 7; ++d)
+            twiceADay << u"main-202612%1-080000.db"_s.arg(d, 2, 10, QChar(u'0'))
+                      << u"main-202612%1-170000.db"_s.arg(d, 2, 10, QChar(u'0'));
+        QTest::newRow("older copies of the same day")
+            << twiceADay << QStringList{twiceADay[0], twiceADay[2], twiceADay[4], twiceADay[6]};
         QTest::newRow("other files are never touched")
             << QStringList{u"notes.txt"_s, u"main-20261201-080000.db.part"_s, u"main.db"_s, u"main-2026-bad.db"_s}
             << QStringList{};
@@ -127,6 +165,48 @@ private slots:
         actual.sort();
         thinned.sort();
         QCOMPARE(actual, thinned);
+    }
+
+    // A clock set back (a dead battery) names new copies as old ones; a copy dated after the clock
+    // was taken while it ran ahead. Neither is thinned away.
+    void thinningUnderAWrongClock_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("justMade");
+        QTest::addColumn<QStringList>("thinned");
+        QTest::addColumn<QStringList>("future");
+        QStringList days;
+        for (int d = 1; d <= 9; ++d)
+            days << u"main-202612%1-080000.db"_s.arg(d, 2, 10, QChar(u'0'));
+        const QString dead = u"main-20000101-000000.db"_s;
+        QTest::newRow("clock set back to 2000") << (QStringList(days) << dead)
+                                                << QDateTime(QDate(2000, 1, 1), QTime(0, 0, 5)) << dead
+                                                << QStringList{} << days;
+        const QString ahead = u"main-20991231-000000.db"_s;
+        QTest::newRow("a copy from a clock that ran ahead")
+            << (QStringList(days) << ahead) << QDateTime(QDate(2026, 12, 9), QTime(12, 0)) << days[8]
+            << QStringList{days[0], days[1]} << QStringList{ahead};
+        QStringList oneDay;
+        for (int h = 8; h <= 15; ++h)
+            oneDay << u"main-20261209-%1"_s.arg(h, 2, 10, QChar(u'0')) + u"0000.db"_s;
+        QTest::newRow("never fewer than seven copies") << oneDay << QDateTime(QDate(2026, 12, 9), QTime(16, 0))
+                                                       << oneDay.last() << QStringList{oneDay[0]} << QStringList{};
+    }
+    void thinningUnderAWrongClock()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, justMade);
+        QFETCH(QStringList, thinned);
+        QFETCH(QStringList, future);
+        const cbc::Thinning thinning = cbc::thinBackups(names, now, justMade);
+        QStringList actualThinned = thinning.thinned;
+        actualThinned.sort();
+        QCOMPARE(actualThinned, thinned);
+        QStringList actualFuture = thinning.future;
+        actualFuture.sort();
+        QCOMPARE(actualFuture, future);
     }
 
     void backupNamesReadBack()
@@ -234,6 +314,71 @@ private slots:
         QVERIFY(!QFileInfo::exists(pulled));
     }
 
+    // Copies of two databases in one folder: each thins its own copies only.
+    void backupsOfTwoDatabasesInOneFolderThinTheirOwn()
+    {
+        Lab first;
+        Lab second;
+        const QString shared = first.dir.path() + u"/shared"_s;
+        for (int d = 1; d <= 8; ++d)
+            cbc::takeBackup(cbc::planBackup(first.folder.databaseFile(), shared, QDateTime(QDate(2026, 12, d), QTime(8, 0))));
+        QCOMPARE(cbc::backupsIn(shared).size(), 7);
+        for (int d = 20; d <= 28; ++d)
+            cbc::takeBackup(cbc::planBackup(second.folder.databaseFile(), shared, QDateTime(QDate(2026, 12, d), QTime(8, 0))));
+        const QStringList copies = cbc::backupsIn(shared);
+        QCOMPARE(copies.filter(u"main-202612"_s + u"0"_s).size(), 7); // the first database's, the 2nd to the 8th
+        QCOMPARE(copies.size(), 14);
+    }
+
+    // The clock set back: the copy just made is kept and reported present, the later-dated ones too.
+    void backupUnderAClockSetBackKeepsTheNewCopy()
+    {
+        Lab lab;
+        for (int d = 1; d <= 9; ++d)
+            cbc::takeBackup(cbc::planBackup(lab.folder.databaseFile(), lab.folder.backupDir(), QDateTime(QDate(2026, 12, d), QTime(8, 0))));
+        const cbc::BackupPlan plan = cbc::planBackup(lab.folder.databaseFile(), lab.folder.backupDir(),
+                                                     QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        const cbc::Thinning thinning = cbc::takeBackup(plan);
+        QVERIFY(QFileInfo::exists(plan.finalFile));
+        QCOMPARE(thinning.thinned, QStringList());
+        QCOMPARE(thinning.future.size(), cbc::backupsIn(lab.folder.backupDir()).size() - 1);
+    }
+
+    // A killed backup leaves its part file and SQLite's journal beside it: check lists them, the next
+    // backup removes them; while a backup runs, a second one into that folder is refused and its
+    // part file is no leftover.
+    void partFilesOfKilledBackupsAndBackupsRunningTogether()
+    {
+        Lab lab;
+        const QString folder = lab.folder.backupDir();
+        QDir().mkpath(folder);
+        const QStringList left{u"main-20261201-080000.db.part"_s, u"main-20261201-080000.db.part-journal"_s};
+        for (const QString &name : left) {
+            QFile part(QDir(folder).filePath(name));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(QByteArray(1000, 'p'));
+        }
+        cbc::CheckReport report = cbc::checkDataFolder(lab.folder);
+        QVERIFY(!report.allWell);
+        QVERIFY2(!report.lines.filter(u"main-20261201-080000.db.part-journal"_s).isEmpty(), qPrintable(report.lines.join(u'\n')));
+        {
+            const auto running = cbc::DatabaseUseLock::tryAcquire(QDir(folder).filePath(u".backup"_s),
+                                                                  cbc::DatabaseUseLock::Mode::Exclusive);
+            QVERIFY(running);
+            QVERIFY(cbc::checkDataFolder(lab.folder).allWell);
+            try {
+                cbc::takeBackup(cbc::planBackup(lab.folder.databaseFile(), folder, QDateTime::currentDateTime()));
+                QFAIL("a second backup ran beside the first");
+            } catch (const cbc::Error &e) {
+                QVERIFY2(e.text().contains(u"另一个备份正在写入"_s), qPrintable(e.text()));
+            }
+        }
+        cbc::takeBackup(cbc::planBackup(lab.folder.databaseFile(), folder, QDateTime::currentDateTime()));
+        QCOMPARE(cbc::leftoverPartFiles(folder), QStringList());
+        report = cbc::checkDataFolder(lab.folder);
+        QVERIFY2(report.allWell, qPrintable(report.lines.join(u'\n')));
+    }
+
     void restoreRoundTrip()
     {
         Lab lab;
@@ -263,6 +408,11 @@ private slots:
         QTest::newRow("text") << u"text"_s;
         QTest::newRow("foreign database") << u"foreign"_s;
         QTest::newRow("missing") << u"missing"_s;
+        QTest::newRow("a trigger that deletes result sets") << u"trigger"_s;
+        QTest::newRow("a view") << u"view"_s;
+        QTest::newRow("a bound that is no number") << u"bound"_s;
+        QTest::newRow("a range row missing") << u"row"_s;
+        QTest::newRow("a symbolic link to a good copy") << u"symlink"_s;
     }
     void restoreRefusesWhatIsNotAWholeDatabaseOfOurs()
     {
@@ -277,6 +427,14 @@ private slots:
             }
             QVERIFY(QFile::copy(lab.folder.databaseFile(), file));
             damage(file);
+        } else if (const QString change = ourCopyChanged(kind); !change.isNull()) {
+            QVERIFY(QFile::copy(lab.folder.databaseFile(), file));
+            if (!change.isEmpty())
+                QVERIFY(runOn(file, change));
+        } else if (kind == u"symlink"_s) {
+            const QString good = lab.dir.path() + u"/good.db"_s;
+            QVERIFY(QFile::copy(lab.folder.databaseFile(), good));
+            QVERIFY(QFile::link(good, file));
         } else if (kind != u"missing"_s) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -302,6 +460,50 @@ private slots:
         QCOMPARE(current.readAll(), before);
         QCOMPARE(QDir(lab.folder.databaseFile() + u"/.."_s).entryList({u"main-replaced-*"_s, u"*.restoring"_s}, QDir::Files),
                  QStringList());
+    }
+
+    // The database's own folder holds the database, what a restore works on and the kept databases:
+    // none of them is taken as a copy, and none is touched by the refusal.
+    void restoreRefusesFilesOfTheDatabaseFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the copy a restore was bringing in") << u"main.db.restoring"_s;
+        QTest::newRow("a kept database") << u"main-replaced-20261201-080000.db"_s;
+        QTest::newRow("the database itself") << u"main.db"_s;
+    }
+    void restoreRefusesFilesOfTheDatabaseFolder()
+    {
+        QFETCH(QString, name);
+        Lab lab;
+        const QString file = QFileInfo(lab.folder.databaseFile()).dir().filePath(name);
+        if (!QFileInfo::exists(file))
+            QVERIFY(QFile::copy(lab.folder.databaseFile(), file));
+        const QByteArray before = readAll(file);
+        try {
+            cbc::restoreDatabase(lab.folder, file, QDateTime::currentDateTime());
+            QFAIL("restored a file of the database's folder");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"不能恢复数据库文件夹"_s), qPrintable(e.text()));
+        }
+        QCOMPARE(readAll(file), before);
+    }
+
+    // A copy taken while its database was open carries part of its content in the -wal beside it.
+    void restoreTakesWhatTheCopysLogHolds()
+    {
+        Lab lab;
+        const QString copy = lab.dir.path() + u"/copy.db"_s;
+        {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
+            for (int k = 0; k < 13; ++k)
+                Lab::storeResultSet(store.database(), u"in the log"_s);
+            QVERIFY(QFileInfo(lab.folder.databaseFile() + u"-wal"_s).size() > 0);
+            QVERIFY(QFile::copy(lab.folder.databaseFile(), copy));
+            QVERIFY(QFile::copy(lab.folder.databaseFile() + u"-wal"_s, copy + u"-wal"_s));
+        }
+        Lab other;
+        cbc::restoreDatabase(other.folder, copy, QDateTime::currentDateTime());
+        QCOMPARE(lab.count(other.folder.databaseFile(), u"SELECT count(*) FROM shuju"_s), 13);
     }
 
     void restoreNeverRunsWhileAWorkstationHasTheDatabaseOpen()
@@ -371,6 +573,18 @@ private slots:
             for (int k = 0; k < 50; ++k)
                 Lab::storeResultSet(store.database(), u"x"_s);
         }
+        // A trigger the program never made.
+        QDir(lab.folder.capturesDir()).removeRecursively();
+        {
+            cbc::DataStore store(cbc::ConnectionSpec::sqlite(lab.folder.databaseFile()));
+            cbc::execSql(store.database(), u"DELETE FROM shuju WHERE id = 2"_s);
+        }
+        QVERIFY(cbc::checkDataFolder(lab.folder).allWell);
+        QVERIFY(runOn(lab.folder.databaseFile(), ourCopyChanged(u"trigger"_s)));
+        report = cbc::checkDataFolder(lab.folder);
+        QVERIFY(!report.allWell);
+        QVERIFY2(!report.lines.filter(u"触发器 t"_s).isEmpty(), qPrintable(report.lines.join(u'\n')));
+
         damage(lab.folder.databaseFile());
         report = cbc::checkDataFolder(lab.folder);
         QVERIFY(!report.allWell);

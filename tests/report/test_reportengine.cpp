@@ -1,14 +1,21 @@
 #include "common/error.h"
 #include "report/fieldexpressions.h"
 #include "report/preparedreport.h"
+#include "report/reportexport.h"
+#include "report/reportsource.h"
 #include "report/reportlayout.h"
 #include "report/rtfwriter.h"
 #include "report/templatereader.h"
 #include "sampledata.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -253,6 +260,47 @@ private slots:
         QVERIFY(rtf.contains("\\posx" + QByteArray::number(qRound((notice->rect.left() + 2) * 15)) + "\\posy"
                              + QByteArray::number(qRound((notice->rect.top() + 1) * 15))));
         QCOMPARE(rtf.count('{'), rtf.count('}'));
+    }
+
+    // Every written file reaches the disk whole or fails with the system's reason: a full disk
+    // (/dev/full answers every write with ENOSPC) is never reported as written.
+    void writtenFilesTellTheTruth_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("pdf") << u"pdf"_s;
+        QTest::newRow("rtf") << u"rtf"_s;
+        QTest::newRow("jpeg") << u"jpg"_s;
+        QTest::newRow("prepared report") << u"fr3"_s;
+    }
+    void writtenFilesTellTheTruth()
+    {
+        QFETCH(QString, format);
+        const cbc::ReportSource source(cbc::builtInTemplate(), sampleData(20));
+        const auto write = [&](const QString &path) {
+            if (format == u"pdf"_s)
+                cbc::exportPdf(source, path);
+            else if (format == u"rtf"_s)
+                cbc::exportRtf(source, path);
+            else if (format == u"jpg"_s)
+                cbc::exportJpeg(source, path);
+            else
+                source.prepare(screen()).saveFile(path);
+        };
+        QTemporaryDir dir;
+        const QString good = dir.filePath(u"report."_s + format);
+        write(good);
+        QVERIFY(QFileInfo(good).size() > 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"report."_s + format});
+
+        if (!QFileInfo(u"/dev/full"_s).exists())
+            QSKIP("no /dev/full here");
+        try {
+            write(u"/dev/full"_s);
+            QFAIL("a write onto a full disk was reported as done");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
+        }
+        QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
     }
 };
 

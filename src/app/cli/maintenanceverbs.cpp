@@ -59,8 +59,10 @@ int runBackup(const QCommandLineParser &parser, QTextStream &out)
     }
     const QString target = parser.isSet(u"to"_s) ? parser.value(u"to"_s) : folder.backupDir();
     const BackupPlan plan = planBackup(folder.databaseFile(), target, QDateTime::currentDateTime());
-    takeBackup(plan);
+    const Thinning thinning = takeBackup(plan);
     out << u"已备份到 %1\n"_s.arg(QDir::toNativeSeparators(plan.finalFile));
+    if (!thinning.future.isEmpty())
+        out << futureCopiesText(thinning.future) << u'\n';
     const QStringList kept = backupsIn(target);
     out << u"%1 中保留 %2 个备份（最近 7 天每天一个，最近 12 个月每月一个）\n"_s.arg(QDir::toNativeSeparators(target)).arg(kept.size());
     return 0;

@@ -3,6 +3,7 @@
 #include "analyzer/stagedimport.h"
 #include "common/error.h"
 #include "records/caserecords.h"
+#include "maintenance/databaserestore.h"
 #include "records/datastore.h"
 
 #include <QDir>
@@ -20,7 +21,10 @@ void addDataOptions(QCommandLineParser &parser)
 
 DataFolder dataFolderFrom(const QCommandLineParser &parser)
 {
-    return DataFolder(parser.isSet(u"data-dir"_s) ? parser.value(u"data-dir"_s) : DataFolder::defaultRoot());
+    const DataFolder folder(parser.isSet(u"data-dir"_s) ? parser.value(u"data-dir"_s) : DataFolder::defaultRoot());
+    // Before anything opens or makes the database: a restore cut short is finished or undone.
+    finishInterruptedRestore(folder.databaseFile());
+    return folder;
 }
 
 ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder &folder)
