@@ -1,7 +1,9 @@
 #include "db/databasefiles.h"
 
 #include "common/error.h"
+#include "db/dialect.h"
 #include "db/schema.h"
+#include "db/sqlexec.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -30,11 +32,11 @@ public:
     explicit ReadOnlyConnection(const QString &file)
         : m_name(uniqueConnectionName())
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(Dialect::sqlite().driverName(), m_name);
         db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        db.setConnectOptions(Dialect::readOnlyFileOptions());
         if (!db.open())
-            throw Error(db.lastError().text());
+            throwSqlError(db.lastError());
     }
     ~ReadOnlyConnection()
     {
@@ -72,9 +74,9 @@ QStringList integrityProblems(const QString &file, int limit)
     ReadOnlyConnection connection(file);
     QSqlQuery query(connection.database());
     if (!query.exec(u"PRAGMA integrity_check(%1)"_s.arg(limit)))
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     QStringList problems;
-    while (query.next()) {
+    while (nextRow(query)) {
         const QString line = query.value(0).toString();
         if (line != u"ok"_s)
             problems << line;
