@@ -4,6 +4,8 @@
 # make fuzz  builds the libFuzzer targets with clang and runs both import fuzzers for FUZZ_SECONDS in all:
 #            the oracle fuzzer for FUZZ_ORACLE_SECONDS of them, the SQLite one for the rest
 # make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
+# make test-sanitize builds in $(BUILD)-sanitize under AddressSanitizer and UndefinedBehaviorSanitizer and
+#            runs every test there (not part of make test; see the target for the sanitizer settings)
 # make package builds the Debian package cbcdesk_<version>_<arch>.deb in $(BUILD)
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -16,7 +18,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 600
 FUZZ_ORACLE_SECONDS ?= $(shell echo $$(( $(FUZZ_SECONDS) / 2 )))
 
-.PHONY: deps configure build run test test-postgres bench fuzz demo package clean
+.PHONY: deps configure build run test test-postgres test-sanitize bench fuzz demo package clean
 
 deps:
 	@scripts/install-deps
@@ -44,6 +46,18 @@ test: build
 test-postgres: build
 	scripts/test-postgres ctest $(BUILD) -j $(JOBS)
 
+# A debug build (it compiles much faster than an optimised one under the sanitizers) with
+# -fsanitize=address,undefined: undefined behaviour stops the test that met it, as a memory fault does.
+# LeakSanitizer reads tests/sanitize.supp, which names only leaks that Qt, its platform plugin and
+# fontconfig leave at exit, never ours. Programs the tests start (cbcdesk itself) run sanitized as well.
+SANITIZE_ENV = ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize.supp:print_suppressions=0
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCBCDESK_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCBCDESK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
@@ -68,4 +82,4 @@ package: build
 	@ls $(BUILD)/cbcdesk_*.deb
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize

@@ -11,3 +11,14 @@ if(MSVC)
 else()
   target_compile_options(cbc_compile_options INTERFACE -Wall -Wextra -Wpedantic $<$<BOOL:${CBCDESK_WERROR}>:-Werror>)
 endif()
+
+# CBCDESK_SANITIZE builds every target, tests included, under AddressSanitizer and UndefinedBehaviorSanitizer
+# (make test-sanitize). Any undefined behaviour stops the run instead of printing and going on.
+option(CBCDESK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(CBCDESK_SANITIZE)
+  if(MSVC)
+    message(FATAL_ERROR "CBCDESK_SANITIZE needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -2,7 +2,9 @@
 
 #include "common/error.h"
 #include "db/sqlitefile.h"
+#include "db/dialect.h"
 #include "db/schema.h"
+#include "db/sqlerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +57,11 @@ QString ConnectionSpec::describe() const
 
 namespace {
 
-void runPragma(QSqlDatabase &db, const QString &pragma)
+void runStatement(QSqlDatabase &db, const QString &statement)
 {
     QSqlQuery query(db);
-    if (!query.exec(pragma))
-        throw Error(query.lastError().text());
+    if (!query.exec(statement))
+        throwSqlError(query.lastError());
 }
 
 } // namespace
@@ -73,40 +75,32 @@ QString openConnection(const ConnectionSpec &spec, const QString &connectionName
             throw Error(Schema::notOursText(spec.describe()));
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        spec.kind == ConnectionSpec::Kind::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s, connectionName);
+    const Dialect dialect = Dialect::of(spec.kind);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), connectionName);
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(connectionName);
-        throw Error(u"数据库驱动不可用：%1"_s.arg(spec.kind == ConnectionSpec::Kind::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s));
+        throw Error(u"数据库驱动不可用：%1"_s.arg(dialect.driverName()));
     }
     if (spec.kind == ConnectionSpec::Kind::Sqlite) {
         db.setDatabaseName(spec.sqliteFile);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     } else {
         db.setHostName(spec.host);
         db.setPort(spec.port);
         db.setUserName(spec.user);
         db.setDatabaseName(spec.databaseName);
-        // The window waits on the server: a server that does not answer, or a network cut in the
-        // middle of a statement, ends in an error within half a minute instead of a frozen window.
-        db.setConnectOptions(u"connect_timeout=10;keepalives=1;keepalives_idle=15;keepalives_interval=5;"
-                             "keepalives_count=3;tcp_user_timeout=30000;application_name=cbcdesk"_s);
     }
+    db.setConnectOptions(dialect.connectOptions());
     try {
         if (!db.open())
-            throw Error(db.lastError().text());
-        if (spec.kind == ConnectionSpec::Kind::Sqlite) {
-            // Reading the catalogue tells a corrupt or foreign file at once, before anything is written.
-            runPragma(db, u"SELECT count(*) FROM sqlite_master"_s);
-        }
+            throwSqlError(db.lastError());
+        if (const QString check = dialect.catalogueCheck(); !check.isEmpty())
+            runStatement(db, check);
         // An existing database that is not ours, or not whole, is refused before anything is written to
         // it: switching the journal below would already change the file.
         if (!createIfMissing)
             Schema::refuseIfNotWhole(db, spec.describe());
-        if (spec.kind == ConnectionSpec::Kind::Sqlite) {
-            runPragma(db, u"PRAGMA journal_mode=WAL"_s);
-            runPragma(db, u"PRAGMA synchronous=FULL"_s);
-        }
+        for (const QString &statement : dialect.connectionSetup())
+            runStatement(db, statement);
     } catch (...) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
@@ -139,20 +133,19 @@ void markTransactionOpen(QSqlDatabase &db, bool open)
 
 bool lostOutsideTransaction(const QSqlDatabase &db)
 {
-    return db.driverName() == u"QPSQL"_s && !db.isOpen()
+    return Dialect::of(db).losesConnections() && !db.isOpen()
            && !(db.driver() && db.driver()->property(kTransactionOpen).toBool());
 }
 
 void reopenIfLost(QSqlDatabase &db)
 {
-    // The PostgreSQL driver reports a connection the server dropped as no longer open; SQLite never does.
-    if (db.driverName() != u"QPSQL"_s || db.isOpen())
+    if (!Dialect::of(db).losesConnections() || db.isOpen())
         return;
     if (db.driver() && db.driver()->property(kTransactionOpen).toBool())
         throw Error(u"与数据库服务器的连接已断开，本次操作未保存"_s);
     db.close();
     if (!db.open())
-        throw Error(db.lastError().text());
+        throwSqlError(db.lastError());
 }
 
 } // namespace cbc

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "db/rowchanges.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "common/dayformat.h"
 #include "db/packedrow.h"
 #include "db/serverreader.h"
@@ -77,10 +78,10 @@ QSqlQuery runStatementOnce(QSqlDatabase &db, const QString &statement, const QHa
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     bindNamedParameters(query, statement, parameters);
     if (!query.exec())
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     return query;
 }
 
@@ -101,14 +102,14 @@ QSqlQuery runStatement(const QString &connection, const QString &statement, cons
 
 } // namespace
 
-bool Dataset::onServer() const
+Dialect Dataset::dialect() const
 {
-    return QSqlDatabase::database(m_connection, false).driverName() == u"QPSQL"_s;
+    return Dialect::of(QSqlDatabase::database(m_connection, false));
 }
 
 std::unique_ptr<RowReader> Dataset::openRows(Rows expected)
 {
-    if (onServer()) {
+    if (dialect().onServer()) {
         if (!m_serverReader)
             m_serverReader = std::make_unique<ServerReader>(m_connection);
         return expected == Rows::Few ? m_serverReader->readWhole(statement(), m_parameters)

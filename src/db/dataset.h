@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/dialect.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -33,7 +35,8 @@ class RowReader;
 // - open runs only a statement that returns rows; execute runs the others;
 // - open reads the first rows only; further rows are read as a list scrolls or a walk reaches
 //   them, and all of them before the dataset writes, so nothing written turns up twice.
-// Every failure throws cbc::Error with the database's own text.
+// Every failure throws cbc::Error with the database's own text (cbc::DatabaseBusy for another
+// connection's lock, see throwSqlError).
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -45,8 +48,8 @@ public:
     ~Dataset() override;
 
     QString table() const { return m_table; }
-    // Whether the rows live on a PostgreSQL server rather than in the SQLite file.
-    bool onServer() const;
+    // The engine the rows live in: the embedded file, or a server whose lists read through a cursor.
+    Dialect dialect() const;
     QString keyField() const { return m_keyField; }
 
     // Statement: lines joined by line breaks. Changing it closes the dataset; parameter values stay.

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "db/sqlerror.h"
+
 #include <QSqlDatabase>
-#include <QSqlError>
 
 namespace cbc {
-
-// The error to throw for a failed statement: cbc::DatabaseBusy when another connection's lock stood in
-// the way, cbc::Error otherwise; both with the database's text.
-[[noreturn]] void throwSqlError(const QSqlError &error);
 
 // While it lives, a statement that meets another connection's lock waits at most `ms` for it before it
 // fails with cbc::DatabaseBusy, instead of the connection's usual wait: the import tries again at a

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/packedrow.h"
+#include "db/sqlerror.h"
 
 #include <QSqlError>
 
@@ -30,7 +31,7 @@ QList<QByteArray> StatementRows::read(int count)
         const QSqlError error = m_query.lastError();
         m_query.finish();
         if (error.isValid())
-            throw Error(error.text());
+            throwSqlError(error);
     }
     return rows;
 }

@@ -2,7 +2,9 @@
 
 #include "common/error.h"
 #include "common/markerprefix.h"
+#include "db/dialect.h"
 #include "db/sqlexec.h"
+#include "db/tables.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -17,21 +19,6 @@ using namespace Qt::StringLiterals;
 namespace cbc {
 
 namespace {
-
-struct Dialect
-{
-    QString autoKey; // an integer key the database assigns on insert
-    QString blob;
-    QString dateType;
-};
-
-Dialect dialectOf(const QSqlDatabase &db)
-{
-    if (db.driverName() == u"QPSQL"_s)
-        return {u"SERIAL PRIMARY KEY"_s, u"BYTEA"_s, u"DATE"_s};
-    // SQLite keeps the whole day as 'YYYY-MM-DD' text, which orders and compares as a date.
-    return {u"INTEGER PRIMARY KEY AUTOINCREMENT"_s, u"BLOB"_s, u"TEXT"_s};
-}
 
 // Columns of x that the workstation itself never reads; report templates may print them.
 const QStringList &furtherCaseColumns()
@@ -68,47 +55,62 @@ QString defaultSerialPort()
 #endif
 }
 
+namespace CaseRecord = tables::CaseRecord;
+namespace ResultSet = tables::ResultSet;
+namespace ResultItem = tables::ResultItem;
+namespace Settings = tables::Settings;
+namespace User = tables::User;
+namespace Range = tables::Range;
+namespace History = tables::History;
+namespace SchemaVersion = tables::SchemaVersion;
+
+QString text(const QString &name)
+{
+    return column(name, u"TEXT"_s);
+}
+
 void upgradeToVersion1(QSqlDatabase &db)
 {
-    const Dialect d = dialectOf(db);
+    const Dialect d = Dialect::of(db);
     QStringList caseColumns{
-        column(u"no"_s, d.autoKey), column(u"name"_s, u"TEXT"_s), column(u"sex"_s, u"TEXT"_s),
-        column(u"age"_s, u"TEXT"_s), column(u"date"_s, d.dateType), column(u"keshi"_s, u"TEXT"_s),
-        column(u"jianchayisheng"_s, u"TEXT"_s), column(u"chaoshenghao"_s, u"TEXT"_s),
-        column(u"PatientID"_s, u"TEXT"_s), column(u"blh"_s, u"TEXT"_s), column(u"yongyao"_s, u"TEXT"_s)};
+        column(CaseRecord::key, d.autoKeyType()), text(CaseRecord::name), text(CaseRecord::sex), text(CaseRecord::age),
+        column(CaseRecord::date, d.dateType()), text(CaseRecord::department), text(CaseRecord::doctor),
+        text(CaseRecord::bed), text(CaseRecord::testNumber), text(CaseRecord::caseNumber), text(CaseRecord::sampleType)};
     for (const QString &name : furtherCaseColumns())
-        caseColumns << column(name, u"TEXT"_s);
+        caseColumns << text(name);
 
     const QStringList statements{
-        createTable(u"x"_s, caseColumns),
-        createTable(u"shuju"_s,
-                    {column(u"id"_s, d.autoKey), column(u"hao"_s, u"TEXT"_s), column(u"RBC"_s, u"TEXT"_s),
-                     column(u"PLT"_s, u"TEXT"_s), column(u"WBC"_s, u"TEXT"_s), column(u"id2"_s, u"TEXT"_s),
-                     column(u"riqi"_s, u"TEXT"_s), column(u"name1"_s, u"TEXT"_s)}),
-        createTable(u"bl_suju"_s,
-                    {column(u"ID"_s, d.autoKey), column(u"hao"_s, u"TEXT"_s), column(u"name"_s, u"TEXT"_s),
-                     column(u"name1"_s, u"TEXT"_s), column(u"jiegou"_s, u"TEXT"_s), column(u"fx"_s, u"TEXT"_s),
-                     column(u"danwei"_s, u"TEXT"_s), column(u"fanwei"_s, u"TEXT"_s)}),
-        createTable(u"reportname"_s,
-                    {column(u"ID"_s, d.autoKey), column(u"hospital"_s, u"TEXT"_s), column(u"reportname"_s, u"TEXT"_s),
-                     column(u"icon"_s, d.blob), column(u"coma1"_s, u"TEXT"_s),
-                     column(u"markerprefix"_s, u"TEXT NOT NULL DEFAULT '%1'"_s.arg(Schema::defaultMarkerPrefix()))}),
-        createTable(u"mima"_s,
-                    {column(u"ID"_s, d.autoKey), column(u"姓名"_s, u"TEXT"_s), column(u"密码"_s, u"TEXT"_s),
-                     column(u"权限"_s, u"TEXT"_s), column(u"gonghao"_s, u"TEXT"_s)}),
+        createTable(CaseRecord::table, caseColumns),
+        createTable(ResultSet::table,
+                    {column(ResultSet::key, d.autoKeyType()), text(ResultSet::caseRecord), text(ResultSet::rbc),
+                     text(ResultSet::plt), text(ResultSet::wbc), text(ResultSet::sampleId), text(ResultSet::date),
+                     text(ResultSet::note)}),
+        createTable(ResultItem::table,
+                    {column(ResultItem::key, d.autoKeyType()), text(ResultItem::resultSet), text(ResultItem::code),
+                     text(ResultItem::name), text(ResultItem::value), text(ResultItem::flag), text(ResultItem::unit),
+                     text(ResultItem::range)}),
+        createTable(Settings::table,
+                    {column(Settings::key, d.autoKeyType()), text(Settings::hospital), text(Settings::title),
+                     column(Settings::logo, d.blobType()), text(Settings::serialPort),
+                     column(Settings::markerPrefix,
+                            u"TEXT NOT NULL DEFAULT '%1'"_s.arg(Schema::defaultMarkerPrefix()))}),
+        createTable(User::table, {column(User::key, d.autoKeyType()), text(User::name), text(User::password),
+                                  text(User::rights), text(User::staffNumber)}),
         // ID keeps the rows in the order they were stored: row k holds the bounds of catalogue position k.
-        createTable(u"mb"_s, {column(u"ID"_s, d.autoKey), column(u"bioati"_s, u"TEXT"_s), column(u"vv"_s, u"TEXT"_s),
-                              column(u"max"_s, u"TEXT"_s)}),
-        u"CREATE INDEX x_date ON x (%1)"_s.arg(Schema::quote(u"date"_s)),
-        u"CREATE INDEX shuju_hao ON shuju (hao)"_s,
-        u"CREATE INDEX bl_suju_hao ON bl_suju (hao)"_s,
+        createTable(Range::table, {column(Range::key, d.autoKeyType()), text(Range::code), text(Range::lower),
+                                   text(Range::upper)}),
+        u"CREATE INDEX x_date ON %1 (%2)"_s.arg(Schema::quote(CaseRecord::table), Schema::quote(CaseRecord::date)),
+        u"CREATE INDEX shuju_hao ON %1 (%2)"_s.arg(Schema::quote(ResultSet::table), Schema::quote(ResultSet::caseRecord)),
+        u"CREATE INDEX bl_suju_hao ON %1 (%2)"_s.arg(Schema::quote(ResultItem::table),
+                                                    Schema::quote(ResultItem::resultSet)),
     };
     for (const QString &statement : statements)
         execSql(db, statement);
 
     execSql(db,
-            u"INSERT INTO reportname (hospital, reportname, coma1, markerprefix) "
-            "VALUES (:hospital, :title, :port, :prefix)"_s,
+            u"INSERT INTO %1 (%2, %3, %4, %5) VALUES (:hospital, :title, :port, :prefix)"_s.arg(
+                Schema::quote(Settings::table), Schema::quote(Settings::hospital), Schema::quote(Settings::title),
+                Schema::quote(Settings::serialPort), Schema::quote(Settings::markerPrefix)),
             {{u":hospital"_s, u"医院名称"_s},
              {u":title"_s, u"血常规检验报告单"_s},
              {u":port"_s, defaultSerialPort()},
@@ -118,22 +120,24 @@ void upgradeToVersion1(QSqlDatabase &db)
 // The history of changes made to stored rows, kept beside the tables it describes (see ChangeHistory).
 void upgradeToVersion2(QSqlDatabase &db)
 {
-    const Dialect d = dialectOf(db);
-    execSql(db, createTable(u"cbcdesk_history"_s,
-                            {column(u"id"_s, d.autoKey), column(u"changed_at"_s, u"TEXT NOT NULL"_s),
-                             column(u"user_name"_s, u"TEXT NOT NULL"_s), column(u"table_name"_s, u"TEXT NOT NULL"_s),
-                             column(u"row_key"_s, u"TEXT NOT NULL"_s), column(u"field"_s, u"TEXT NOT NULL"_s),
-                             column(u"change_kind"_s, u"TEXT NOT NULL"_s), column(u"old_text"_s, u"TEXT"_s),
-                             column(u"new_text"_s, u"TEXT"_s)}));
-    execSql(db, u"CREATE INDEX cbcdesk_history_row ON cbcdesk_history (table_name, row_key)"_s);
+    const Dialect d = Dialect::of(db);
+    const QString required = u"TEXT NOT NULL"_s;
+    execSql(db, createTable(History::table,
+                            {column(History::key, d.autoKeyType()), column(History::changedAt, required),
+                             column(History::user, required), column(History::changedTable, required),
+                             column(History::rowKey, required), column(History::field, required),
+                             column(History::kind, required), text(History::oldText), text(History::newText)}));
+    execSql(db, u"CREATE INDEX cbcdesk_history_row ON %1 (%2, %3)"_s.arg(
+                    Schema::quote(History::table), Schema::quote(History::changedTable), Schema::quote(History::rowKey)));
 }
 
 // The settings row names the second folder the daily backup is copied into (another disk, a USB
 // drive, a share); empty: none.
 void addBackupFolderSetting(QSqlDatabase &db)
 {
-    if (db.record(u"reportname"_s).indexOf(u"backupdir"_s) < 0)
-        execSql(db, u"ALTER TABLE reportname ADD COLUMN backupdir TEXT"_s);
+    if (db.record(Settings::table).indexOf(Settings::backupFolder) < 0)
+        execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(Schema::quote(Settings::table),
+                                                               Schema::quote(Settings::backupFolder)));
 }
 
 // The tables and the columns of them that some part of the program reads or writes. A database that
@@ -141,14 +145,21 @@ void addBackupFolderSetting(QSqlDatabase &db)
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
 {
     static const std::vector<std::pair<QString, QStringList>> tables{
-        {u"x"_s,
-         {u"no"_s, u"name"_s, u"sex"_s, u"age"_s, u"date"_s, u"keshi"_s, u"jianchayisheng"_s, u"chaoshenghao"_s,
-          u"PatientID"_s, u"blh"_s, u"yongyao"_s}},
-        {u"shuju"_s, {u"id"_s, u"hao"_s, u"RBC"_s, u"PLT"_s, u"WBC"_s, u"id2"_s, u"riqi"_s, u"name1"_s}},
-        {u"bl_suju"_s, {u"ID"_s, u"hao"_s, u"name"_s, u"name1"_s, u"jiegou"_s, u"fx"_s, u"danwei"_s, u"fanwei"_s}},
-        {u"reportname"_s, {u"ID"_s, u"hospital"_s, u"reportname"_s, u"icon"_s, u"coma1"_s, u"markerprefix"_s}},
-        {u"mima"_s, {u"ID"_s, u"姓名"_s, u"密码"_s, u"权限"_s}},
-        {u"mb"_s, {u"ID"_s, u"bioati"_s, u"vv"_s, u"max"_s}},
+        {CaseRecord::table,
+         {CaseRecord::key, CaseRecord::name, CaseRecord::sex, CaseRecord::age, CaseRecord::date,
+          CaseRecord::department, CaseRecord::doctor, CaseRecord::bed, CaseRecord::testNumber, CaseRecord::caseNumber,
+          CaseRecord::sampleType}},
+        {ResultSet::table,
+         {ResultSet::key, ResultSet::caseRecord, ResultSet::rbc, ResultSet::plt, ResultSet::wbc, ResultSet::sampleId,
+          ResultSet::date, ResultSet::note}},
+        {ResultItem::table,
+         {ResultItem::key, ResultItem::resultSet, ResultItem::code, ResultItem::name, ResultItem::value,
+          ResultItem::flag, ResultItem::unit, ResultItem::range}},
+        {Settings::table,
+         {Settings::key, Settings::hospital, Settings::title, Settings::logo, Settings::serialPort,
+          Settings::markerPrefix}},
+        {User::table, {User::key, User::name, User::password, User::rights}},
+        {Range::table, {Range::key, Range::code, Range::lower, Range::upper}},
     };
     return tables;
 }
@@ -233,11 +244,18 @@ void Schema::refuseIfNotWhole(const QSqlDatabase &db, const QString &where)
 
 int Schema::version(const QSqlDatabase &db)
 {
-    if (!db.tables().contains(u"cbcdesk_schema"_s))
+    if (!db.tables().contains(SchemaVersion::table)) {
+        // The driver lists no tables also when it could not read the catalogue (a file another
+        // program holds locked): that is a failure, not a database without our tables.
+        if (const QString check = Dialect::of(db).catalogueCheck(); !check.isEmpty())
+            execSql(db, check);
         return 0;
+    }
     QSqlQuery query(db);
-    if (!query.exec(u"SELECT version FROM cbcdesk_schema"_s) || !query.next())
-        throw Error(query.lastError().text());
+    if (!query.exec(u"SELECT %1 FROM %2"_s.arg(quote(SchemaVersion::version), quote(SchemaVersion::table))))
+        throwSqlError(query.lastError());
+    if (!nextRow(query))
+        throw Error(u"数据库 %1 表中没有版本号"_s.arg(SchemaVersion::table));
     return query.value(0).toInt();
 }
 
@@ -246,11 +264,14 @@ namespace {
 void runUpgradeSteps(QSqlDatabase &db, int from)
 {
     if (from == 0)
-        execSql(db, u"CREATE TABLE cbcdesk_schema (version INTEGER NOT NULL)"_s);
+        execSql(db, u"CREATE TABLE %1 (%2 INTEGER NOT NULL)"_s.arg(Schema::quote(SchemaVersion::table),
+                                                                  Schema::quote(SchemaVersion::version)));
     for (int v = from; v < Schema::currentVersion(); ++v)
         upgradeSteps()[size_t(v)](db);
-    execSql(db, u"DELETE FROM cbcdesk_schema"_s);
-    execSql(db, u"INSERT INTO cbcdesk_schema (version) VALUES (:v)"_s, {{u":v"_s, Schema::currentVersion()}});
+    const QString table = Schema::quote(SchemaVersion::table);
+    execSql(db, u"DELETE FROM %1"_s.arg(table));
+    execSql(db, u"INSERT INTO %1 (%2) VALUES (:v)"_s.arg(table, Schema::quote(SchemaVersion::version)),
+            {{u":v"_s, Schema::currentVersion()}});
 }
 
 } // namespace
@@ -266,8 +287,8 @@ void Schema::upgrade(QSqlDatabase &db)
         return;
     Transaction transaction(db);
     // Workstations starting together on one server: the second waits here and finds the work done.
-    if (db.driverName() == u"QPSQL"_s)
-        execSql(db, u"SELECT pg_advisory_xact_lock(7412001)"_s);
+    if (const QString lock = Dialect::of(db).upgradeLockStatement(); !lock.isEmpty())
+        execSql(db, lock);
     const int from = version(db);
     if (from > currentVersion())
         throw newerThanUs(from);
@@ -282,7 +303,9 @@ void Schema::create(QSqlDatabase &db, const QList<RangeRow> &ranges)
     Transaction transaction(db);
     runUpgradeSteps(db, 0);
     for (const RangeRow &range : ranges)
-        execSql(db, u"INSERT INTO mb (bioati, vv, %1) VALUES (:code, :lower, :upper)"_s.arg(quote(u"max"_s)),
+        execSql(db,
+                u"INSERT INTO %1 (%2, %3, %4) VALUES (:code, :lower, :upper)"_s.arg(
+                    quote(Range::table), quote(Range::code), quote(Range::lower), quote(Range::upper)),
                 {{u":code"_s, range.code}, {u":lower"_s, range.lower}, {u":upper"_s, range.upper}});
     transaction.commit();
 }

@@ -70,7 +70,7 @@ QString withLiterals(const QSqlDriver &driver, const QString &statement, const Q
 void requireNextResult(QSqlQuery &query)
 {
     if (!query.nextResult())
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
 }
 
 } // namespace
@@ -164,7 +164,7 @@ auto ServerReader::runOnOwnConnection(const Run &run)
     }
     m_inTransaction = false;
     if (!db.open())
-        throw Error(db.lastError().text());
+        throwSqlError(db.lastError());
     return run(db);
 }
 
@@ -198,12 +198,12 @@ QSqlQuery ServerReader::declareCursor(QSqlDatabase &db, const QString &statement
     m_inTransaction = true; // also when a command after the BEGIN failed: aborted, it stays until rolled back
     try {
         if (!sent)
-            throw Error(query.lastError().text());
+            throwSqlError(query.lastError());
         // The BEGIN and the DECLARE answer with a result each; the FETCH's holds the rows.
         requireNextResult(query);
         requireNextResult(query);
         if (!query.isSelect())
-            throw Error(query.lastError().text());
+            throwSqlError(query.lastError());
     } catch (const Error &) {
         endTransaction();
         throw;
@@ -218,14 +218,14 @@ std::unique_ptr<RowReader> ServerReader::selectWhole(QSqlDatabase &db, const QSt
     if (!m_whole || m_whole->lastQuery() != statement) {
         m_whole = std::make_unique<QSqlQuery>(db);
         if (!m_whole->prepare(statement)) {
-            const QString text = m_whole->lastError().text();
+            const QSqlError error = m_whole->lastError();
             m_whole.reset();
-            throw Error(text);
+            throwSqlError(error);
         }
     }
     bindNamedParameters(*m_whole, statement, parameters);
     if (!m_whole->exec())
-        throw Error(m_whole->lastError().text());
+        throwSqlError(m_whole->lastError());
     auto rows = std::make_unique<HeldRows>(m_whole->record());
     while (nextRow(*m_whole))
         rows->append(packedrow::fromQuery(*m_whole, rows->columns().count()));
@@ -237,7 +237,7 @@ QSqlQuery ServerReader::fetch(int count)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(u"FETCH %1 FROM %2"_s.arg(count).arg(kCursor)))
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     return query;
 }
 

@@ -3,8 +3,8 @@
 #include <QSqlRecord>
 
 #include "common/error.h"
-#include "common/databasebusy.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/lockwait.h"
 
 #include <QHash>
@@ -16,48 +16,19 @@ using namespace Qt::StringLiterals;
 
 namespace cbc {
 
-namespace {
-
-// SQLite's SQLITE_BUSY and SQLITE_LOCKED (with their extended codes); PostgreSQL's lock_not_available
-// and deadlock_detected.
-bool isLockConflict(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    bool isNumber = false;
-    const int sqliteCode = code.toInt(&isNumber);
-    if (isNumber)
-        return (sqliteCode & 0xff) == 5 || (sqliteCode & 0xff) == 6;
-    return code == u"55P03"_s || code == u"40P01"_s;
-}
-
-bool isSqlite(const QSqlDatabase &db)
-{
-    return db.driverName() == u"QSQLITE"_s;
-}
-
-} // namespace
-
-void throwSqlError(const QSqlError &error)
-{
-    if (isLockConflict(error))
-        throw DatabaseBusy(error.text());
-    throw Error(error.text());
-}
-
 ShortLockWait::ShortLockWait(QSqlDatabase db, int ms)
     : m_db(std::move(db))
 {
     QSqlQuery query(m_db);
-    m_set = query.exec(isSqlite(m_db) ? u"PRAGMA busy_timeout = %1"_s.arg(ms) : u"SET lock_timeout = %1"_s.arg(ms));
+    m_set = query.exec(Dialect::of(m_db).lockWaitStatement(ms));
 }
 
 ShortLockWait::~ShortLockWait()
 {
     if (!m_set)
         return;
-    // Back to the connection's usual wait: five seconds on SQLite, none on a server.
     QSqlQuery query(m_db);
-    query.exec(isSqlite(m_db) ? u"PRAGMA busy_timeout = 5000"_s : u"SET lock_timeout = 0"_s);
+    query.exec(Dialect::of(m_db).usualLockWaitStatement());
 }
 
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings)
@@ -97,7 +68,7 @@ bool nextRow(QSqlQuery &query)
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw Error(query.lastError().text());
+        throwSqlError(query.lastError());
     return false;
 }
 

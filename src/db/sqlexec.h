@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/sqlerror.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,7 +19,7 @@ using StoredRow = QHash<QString, QVariant>;
 // The current row of a query as a StoredRow.
 StoredRow storedRowOf(const QSqlQuery &query);
 
-// Prepares, binds and runs one statement; throws cbc::Error with the database's text on failure.
+// Prepares, binds and runs one statement; a failure is thrown by throwSqlError.
 QSqlQuery execSql(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
 
 // Binds each ":name" of a prepared statement to its value in parameters (keys without the colon); a
@@ -29,8 +31,8 @@ void bindNamedParameters(QSqlQuery &query, const QString &statement, const QHash
 // that fails there (a full disk) would be lost with a query dropped after its first row.
 QVariant execSqlReturning(QSqlDatabase db, const QString &statement, const SqlBindings &bindings = {});
 
-// Moves to the next row; false after the last one. A failure while reading throws cbc::Error with the
-// database's text, so that it is never taken for the end of the rows.
+// Moves to the next row; false after the last one. A failure while reading is thrown by throwSqlError,
+// so that it is never taken for the end of the rows.
 bool nextRow(QSqlQuery &query);
 
 // Rolls back unless committed: a group of writes lands whole or not at all.

@@ -1,7 +1,9 @@
 #include "db/sqlitefile.h"
 
 #include "common/error.h"
+#include "db/dialect.h"
 #include "db/schema.h"
+#include "db/sqlerror.h"
 #include "db/sqlexec.h"
 
 #include <QAtomicInt>
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -64,18 +67,18 @@ QString objectKindText(const QString &type)
 ScopedSqliteConnection::ScopedSqliteConnection(const QString &file, Access access)
     : m_name(uniqueConnectionName())
 {
-    QString failure;
+    std::optional<QSqlError> failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        const Dialect sqlite = Dialect::sqlite();
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite.driverName(), m_name);
         db.setDatabaseName(file);
-        db.setConnectOptions(access == Access::ReadOnly ? u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s
-                                                        : u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        db.setConnectOptions(access == Access::ReadOnly ? Dialect::readOnlyFileOptions() : sqlite.connectOptions());
         if (!db.open())
-            failure = db.lastError().text();
+            failure = db.lastError();
     }
-    if (!failure.isNull()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(m_name);
-        throw Error(failure);
+        throwSqlError(*failure);
     }
 }
 

@@ -1,10 +1,14 @@
 #include "records/casesearch.h"
 
 #include "db/dataset.h"
+#include "db/schema.h"
+#include "db/tables.h"
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace CaseRecord = tables::CaseRecord;
 
 CaseSearch CaseSearch::lastDays(int days, const QDate &today)
 {
@@ -17,29 +21,28 @@ CaseSearch CaseSearch::lastDays(int days, const QDate &today)
 void applyCaseSearch(Dataset &caseRecords, const CaseSearch &search)
 {
     caseRecords.close();
-    caseRecords.setStatement(u"SELECT * FROM x WHERE \"date\" BETWEEN :startDate AND :endDate"_s);
+    caseRecords.setStatement(u"SELECT * FROM %1 WHERE %2 BETWEEN :startDate AND :endDate"_s.arg(
+        CaseRecord::table, Schema::quote(CaseRecord::date)));
     caseRecords.setParameter(u"startDate"_s, search.from.toString(Qt::ISODate));
     caseRecords.setParameter(u"endDate"_s, search.to.toString(Qt::ISODate));
 
     if (search.name) {
-        caseRecords.addLine(u" and  name  LIKE :searchStr "_s);
-        // PostgreSQL reads a backslash in a LIKE pattern as an escape, SQLite as itself: doubled, it
-        // stands for itself on the server too, and a name holding one is found on both.
-        const QString typed = caseRecords.onServer() ? QString(*search.name).replace(u'\\', u"\\\\"_s) : *search.name;
-        caseRecords.setParameter(u"searchStr"_s, u'%' + typed + u'%');
+        caseRecords.addLine(u" and  %1  LIKE :searchStr "_s.arg(CaseRecord::name));
+        caseRecords.setParameter(u"searchStr"_s, u'%' + caseRecords.dialect().likeText(*search.name) + u'%');
     }
-    // The remaining filters in their fixed order; each compares the whole field with the typed text.
-    const std::pair<const std::optional<QString> *, const char16_t *> exactFilters[] = {
-        {&search.department, u"keshi"},     {&search.testNumber, u"PatientID"}, {&search.caseNumber, u"blh"},
-        {&search.sampleType, u"yongyao"},   {&search.doctor, u"jianchayisheng"}, {&search.bed, u"chaoshenghao"},
+    // The remaining filters in their fixed order; each compares the whole field with the typed text,
+    // bound to a parameter named as the column.
+    const std::pair<const std::optional<QString> *, const QString *> exactFilters[] = {
+        {&search.department, &CaseRecord::department}, {&search.testNumber, &CaseRecord::testNumber},
+        {&search.caseNumber, &CaseRecord::caseNumber}, {&search.sampleType, &CaseRecord::sampleType},
+        {&search.doctor, &CaseRecord::doctor},         {&search.bed, &CaseRecord::bed},
     };
     for (const auto &[filter, column] : exactFilters) {
         if (!*filter)
             continue;
-        const QString field = QString::fromUtf16(column);
-        caseRecords.addLine(u" and  \"%1\" = :%1 "_s.arg(field));
+        caseRecords.addLine(u" and  %1 = :%2 "_s.arg(Schema::quote(*column), *column));
         // An empty box compares with the empty text, not with NULL.
-        caseRecords.setParameter(field, filter->value().isNull() ? u""_s : filter->value());
+        caseRecords.setParameter(*column, filter->value().isNull() ? u""_s : filter->value());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/dataset.h"
+#include "db/tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +20,8 @@ CorrectedItems::CorrectedItems(Dataset &items, const ChangeHistory &history, QOb
 
 QString CorrectedItems::note(int row, const QString &field) const
 {
-    if (field != u"jiegou"_s && field != u"name1"_s)
+    namespace ResultItem = tables::ResultItem;
+    if (field != ResultItem::value && field != ResultItem::name)
         return {};
     if (m_stale)
         refresh();
@@ -27,7 +29,7 @@ QString CorrectedItems::note(int row, const QString &field) const
     if (item == m_originals.constEnd() || !item->contains(field))
         return {};
     const QString original = item->value(field);
-    return field == u"jiegou"_s ? u"已修改，仪器原值：%1"_s.arg(original) : u"已修改，原项目名：%1"_s.arg(original);
+    return field == ResultItem::value ? u"已修改，仪器原值：%1"_s.arg(original) : u"已修改，原项目名：%1"_s.arg(original);
 }
 
 void CorrectedItems::refresh() const

@@ -2,7 +2,6 @@
 #include "gridcells.h"
 #include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
-#include "storerows.h"
 #include "tempstore.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
@@ -48,9 +47,9 @@ private slots:
         TempStore t;
         const QDate today = QDate::currentDate();
         cbc::Dataset &cases = t.store->caseRecords();
-        testsupport::addCaseRecord(*t.store, u"today"_s, today);
-        testsupport::addCaseRecord(*t.store, u"three days ago"_s, today.addDays(-3));
-        testsupport::addCaseRecord(*t.store, u"four days ago"_s, today.addDays(-4));
+        caserecords::post(*t.store, u"today"_s, today);
+        caserecords::post(*t.store, u"three days ago"_s, today.addDays(-3));
+        caserecords::post(*t.store, u"four days ago"_s, today.addDays(-4));
         cases.close();
 
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
@@ -93,7 +92,7 @@ private slots:
     void emptyRangeLeavesTheListEmpty()
     {
         TempStore t;
-        testsupport::addCaseRecord(*t.store, u"old"_s, QDate(2001, 1, 1));
+        caserecords::post(*t.store, u"old"_s, QDate(2001, 1, 1));
         cbc::MainWindow window(cbc::DataFolder(t.dir.path()));
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
         window.startSession();

@@ -1,3 +1,4 @@
+#include "caserecords.h"
 #include "common/error.h"
 #include "app/station/catalogueranges.h"
 #include "records/datastore.h"
@@ -29,9 +30,8 @@ class TestServerVerbs : public QObject
 
     static int count(const QString &statement)
     {
-        cbc::DataStore store(TestDatabase::spec(QString()));
-        QSqlQuery q = cbc::execSql(store.database(), statement);
-        return q.next() ? q.value(0).toInt() : -1;
+        const cbc::DataStore store(TestDatabase::spec(QString()));
+        return caserecords::countOf(store, statement);
     }
 
 private slots:

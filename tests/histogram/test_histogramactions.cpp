@@ -6,7 +6,7 @@
 #include "histogram/ui/histogramchartview.h"
 #include "records/datastore.h"
 #include "samplehistograms.h"
-#include "storerows.h"
+#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ struct Bench
 
     Bench() { folder.createFolders(); }
 
-    QString addCase(const QString &name) { return testsupport::addCaseRecord(*t.store, name, QDate(2026, 3, 2)); }
+    QString addCase(const QString &name) { return caserecords::post(*t.store, name, QDate(2026, 3, 2)); }
 
     // A result set of a case record, with two result items.
     QString addResultSet(const QString &caseNo, const cbc::HistogramTexts &texts, const QString &sampleId)

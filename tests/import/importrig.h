@@ -6,8 +6,9 @@
 #include "link/importdriver.h"
 #include "common/markerprefix.h"
 #include "records/datastore.h"
+#include "db/dialect.h"
 #include "db/sqlexec.h"
-#include "storerows.h"
+#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ struct Fixture
 // error text that holds "refused".
 inline void refuseRbcItems(const QSqlDatabase &db)
 {
-    if (db.driverName() == QStringLiteral("QPSQL"))
+    if (cbc::Dialect::of(db).onServer())
         cbc::execSql(db, QStringLiteral("ALTER TABLE bl_suju ADD CONSTRAINT refused CHECK (name <> 'RBC')"));
     else
         cbc::execSql(db, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bl_suju WHEN NEW.name = 'RBC' "
@@ -118,7 +119,7 @@ inline void refuseRbcItems(const QSqlDatabase &db)
 inline void failCommitsOfNewRowsIn(const QSqlDatabase &db, const QString &table)
 {
     cbc::execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS commit_guard (id INTEGER PRIMARY KEY)"));
-    if (db.driverName() == QStringLiteral("QPSQL")) {
+    if (cbc::Dialect::of(db).onServer()) {
         // Rows already there keep a null guard, which the constraint lets pass.
         cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN guard INTEGER").arg(table));
         cbc::execSql(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN guard SET DEFAULT 1").arg(table));
@@ -153,7 +154,7 @@ struct ImportRig
     QStringList captures;
 
     ImportRig()
-        : recordNo(testsupport::addCaseRecord(*t.store))
+        : recordNo(caserecords::post(*t.store))
         , capturesDir(t.dir.path() + QStringLiteral("/captures"))
         , timer(new cbc::VirtualStageTimer)
         , station(*t.store, capturesDir, [this] { return recordNo; }, std::unique_ptr<cbc::StageTimer>(timer))
@@ -192,7 +193,7 @@ struct ImportRig
     {
         return cbc::execSql(t.store->database(), statement);
     }
-    int count(const QString &statement) const { return testsupport::count(*t.store, statement); }
+    int count(const QString &statement) const { return caserecords::countOf(*t.store, statement); }
     int resultSets() const { return count(QStringLiteral("SELECT count(*) FROM shuju")); }
     int resultItems() const { return count(QStringLiteral("SELECT count(*) FROM bl_suju")); }
 

@@ -36,6 +36,14 @@ QSet<int> samplesIn(const QString &text)
     return found;
 }
 
+// The seed of the kill moments: CBCDESK_TEST_SEED when set, to replay a failed run, else a new one.
+quint32 killSeed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("CBCDESK_TEST_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::system()->generate();
+}
+
 } // namespace
 
 // SIGKILL in the middle of a long replay, at many moments: after the next start nothing is half stored
@@ -59,7 +67,7 @@ class TestCrashRecovery : public QObject
     QString newCaseRecord() const
     {
         cbc::DataStore store(spec());
-        return testsupport::addCaseRecord(store);
+        return caserecords::post(store);
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes) const
@@ -92,6 +100,9 @@ private slots:
         QVERIFY2(whole.exitCode() == 0, whole.readAllStandardError().constData());
         const qint64 runMs = clock.elapsed();
         qInfo("an uninterrupted run of %d transmissions takes %lld ms", kTransmissions, runMs);
+        const quint32 seed = killSeed();
+        qInfo("kill moments from seed %u (CBCDESK_TEST_SEED=%u replays them, scaled to the run's length)", seed, seed);
+        QRandomGenerator moments(seed);
 
         for (int kill = 0; kill < kKills; ++kill) {
             const QString recordNo = newCaseRecord();
@@ -99,7 +110,7 @@ private slots:
             QProcess replay;
             replay.start(QStringLiteral(CBCDESK_BINARY), replayArguments(recordNo, m_run));
             QVERIFY(replay.waitForStarted());
-            QTest::qWait(int(runMs * (kill + QRandomGenerator::global()->generateDouble()) / kKills));
+            QTest::qWait(int(runMs * (kill + moments.generateDouble()) / kKills));
             replay.kill(); // SIGKILL
             replay.waitForFinished();
 
@@ -110,7 +121,7 @@ private slots:
             const QString told = QString::fromUtf8(next.readAllStandardOutput());
 
             cbc::DataStore store(spec());
-            QCOMPARE(testsupport::count(store, u"SELECT count(*) FROM shuju s WHERE (SELECT count(*) FROM bl_suju b "
+            QCOMPARE(caserecords::countOf(store, u"SELECT count(*) FROM shuju s WHERE (SELECT count(*) FROM bl_suju b "
                                                u"WHERE b.hao = CAST(s.id AS TEXT)) <> 20"_s),
                      0);
             QList<int> stored;

@@ -33,7 +33,7 @@ class TestReplayVerb : public QObject
             TestDatabase::empty();
             cbc::DataStore::createDatabase(TestDatabase::spec(folder), cbc::catalogueRanges());
             cbc::DataStore store(TestDatabase::spec(folder));
-            recordNo = testsupport::addCaseRecord(store);
+            recordNo = caserecords::post(store);
             file = write(u"transmission.bin"_s, Fixture::get().bytes);
         }
         QString write(const QString &name, const QByteArray &bytes) const
@@ -46,7 +46,7 @@ class TestReplayVerb : public QObject
         int count(const QString &statement) const
         {
             cbc::DataStore store(TestDatabase::spec(folder));
-            return testsupport::count(store, statement);
+            return caserecords::countOf(store, statement);
         }
     };
 
@@ -112,7 +112,7 @@ private slots:
         Folder other; // the second workstation's data folder
         const QString secondRecord = [&] {
             cbc::DataStore store(TestDatabase::spec(f.folder));
-            return testsupport::addCaseRecord(store);
+            return caserecords::post(store);
         }();
         // Another sample: both result sections carry its identifier, as one transmission does.
         const QString secondFile = f.write(u"second.bin"_s, Fixture::withWbc("", "").replace("0012345", "0067890"));

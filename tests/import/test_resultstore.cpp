@@ -54,13 +54,13 @@ private slots:
         QCOMPARE(row.value(2).toString(), u"\r\n"_s);
         QCOMPARE(row.value(3).toString(), u"0012345"_s);
         QCOMPARE(row.value(4).toString(), u" 2026-12-01"_s);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(id)), 20);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE fx IS NULL"_s), 19);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju WHERE name = 'P-LCR '"_s), 1);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju WHERE hao = '%1'"_s.arg(id)), 20);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju WHERE fx IS NULL"_s), 19);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju WHERE name = 'P-LCR '"_s), 1);
 
         store.removeResultSet(id);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 0);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM shuju"_s), 0);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
     }
 
     // The row update and the 20 items land together or not at all.
@@ -71,8 +71,8 @@ private slots:
         const qint64 id = store.insertResultSet(u"7"_s, QString(), QString(), QString());
         refuseRbcItems(t.store->database());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(id, u"1"_s, u"d"_s, items()));
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju WHERE riqi IS NULL AND id2 IS NULL"_s), 1);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM shuju WHERE riqi IS NULL AND id2 IS NULL"_s), 1);
     }
 
     void completingAMissingRowStoresNothing()
@@ -80,7 +80,7 @@ private slots:
         TempStore t;
         cbc::SqlResultStore store(t.store->db());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, store.completeResultSet(99, u"1"_s, u"d"_s, items()));
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
     }
 
     // A commit that fails (a full disk, a constraint checked only at the commit) ends each write with the
@@ -96,18 +96,18 @@ private slots:
         failCommitsOfNewRowsIn(db, u"shuju"_s);
         const QString insertError = errorOf([&] { store.insertResultSet(u"7"_s, u"r"_s, u"p"_s, u"w"_s); });
         QVERIFY2(insertError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(insertError));
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
 
         const QString removeError = errorOf([&] { store.removeResultSet(kept); });
         QVERIFY2(removeError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(removeError));
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM shuju"_s), 1);
 
         cbc::execSql(db, u"DROP TABLE holder"_s);
         failCommitsOfNewRowsIn(db, u"bl_suju"_s);
         const QString completeError = errorOf([&] { store.completeResultSet(kept, u"1"_s, u"d"_s, items()); });
         QVERIFY2(completeError.contains(u"foreign key"_s, Qt::CaseInsensitive), qPrintable(completeError));
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
-        QCOMPARE(testsupport::count(*t.store, u"SELECT count(*) FROM shuju WHERE id2 IS NULL"_s), 1);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM bl_suju"_s), 0);
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM shuju WHERE id2 IS NULL"_s), 1);
     }
 
     // A real full disk: the database on a small filesystem that a filler file has filled. The insert
@@ -137,11 +137,11 @@ private slots:
                     store.insertResultSet(u"7"_s, histogram, histogram, histogram);
             });
             QVERIFY2(error.contains(u"full"_s), qPrintable(error));
-            const int stored = testsupport::count(dataStore, u"SELECT count(*) FROM shuju"_s);
+            const int stored = caserecords::countOf(dataStore, u"SELECT count(*) FROM shuju"_s);
             filler.remove();
             const qint64 id = store.insertResultSet(u"7"_s, histogram, histogram, histogram);
             store.completeResultSet(id, u"1"_s, u"d"_s, items());
-            QCOMPARE(testsupport::count(dataStore, u"SELECT count(*) FROM shuju"_s), stored + 1);
+            QCOMPARE(caserecords::countOf(dataStore, u"SELECT count(*) FROM shuju"_s), stored + 1);
         }
     }
 

@@ -18,12 +18,12 @@ struct WindowRig
 
     WindowRig()
     {
-        testsupport::addCaseRecord(*t.store);
+        caserecords::post(*t.store);
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
         window.startSession(); // searches, so a case record is current
         window.station().prepare();
     }
-    int count(const QString &statement) { return testsupport::count(*t.store, statement); }
+    int count(const QString &statement) { return caserecords::countOf(*t.store, statement); }
     // A transmission as the serial link hands it on, and the ticks of the staging timer.
     void receive(const QByteArray &bytes, int ticks = 6)
     {

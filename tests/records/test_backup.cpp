@@ -1,3 +1,4 @@
+#include "caserecords.h"
 #include "app/station/catalogueranges.h"
 #include "records/sqlresultstore.h"
 #include "common/datafolder.h"
@@ -54,12 +55,8 @@ struct Lab
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"count"_s);
             db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(statement) && q.next())
-                    result = q.value(0).toInt();
-                q.finish();
-            }
+            if (db.open())
+                result = caserecords::countOf(db, statement);
             db.close();
         }
         QSqlDatabase::removeDatabase(u"count"_s);

@@ -1,4 +1,7 @@
+#include "caserecords.h"
+#include "common/databasebusy.h"
 #include "common/error.h"
+#include "db/databasefiles.h"
 #include "records/datastore.h"
 #include "tempstore.h"
 #include "db/sqlexec.h"
@@ -21,21 +24,9 @@ class TestDataset : public QObject
 {
     Q_OBJECT
 
-    static int countRows(TempStore &t, const QString &table)
-    {
-        QSqlQuery q(t.store->database());
-        q.exec(u"SELECT count(*) FROM "_s + table);
-        q.next();
-        return q.value(0).toInt();
-    }
+    static int countRows(TempStore &t, const QString &table) { return caserecords::count(t.store->database(), table); }
 
-    static void addCase(Dataset &cases, const QString &name)
-    {
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.setValue(u"date"_s, QDate(2026, 12, 1));
-        cases.post();
-    }
+    static void addCase(Dataset &cases, const QString &name) { caserecords::post(cases, name, QDate(2026, 12, 1)); }
 
     // 600 case records p1 … p600, listed in the order they were stored: more than a first read.
     static Dataset &openSixHundredCases(TempStore &t)
@@ -515,6 +506,34 @@ private slots:
         }
         QVERIFY(!cases.isOpen());
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cases.edit());
+    }
+
+    // Another program holding the SQLite file to itself: opening it fails as DatabaseBusy, which
+    // callers tell from other faults (trying again later may succeed), once the usual wait is over.
+    void openingAFileAnotherProgramHoldsIsBusy_data()
+    {
+        QTest::addColumn<UseList>("open");
+        QTest::newRow("the records") << UseList([](TempStore &t) { cbc::DataStore store(t.connection()); });
+        QTest::newRow("the file check of backup and restore")
+            << UseList([](TempStore &t) { cbc::integrityProblems(t.file); });
+    }
+    void openingAFileAnotherProgramHoldsIsBusy()
+    {
+        if (TestDatabase::onServer())
+            QSKIP("a server has no file that one program can hold to itself");
+        QFETCH(UseList, open);
+        TempStore t;
+        t.store.reset();
+        const QString other = cbc::openConnection(t.connection(), u"other-program"_s, false);
+        {
+            QSqlDatabase db = QSqlDatabase::database(other);
+            cbc::execSql(db, u"PRAGMA locking_mode = EXCLUSIVE"_s);
+            cbc::execSql(db, u"BEGIN EXCLUSIVE"_s);
+            cbc::execSql(db, u"INSERT INTO x (name) VALUES ('held')"_s);
+            QVERIFY_THROWS_EXCEPTION(cbc::DatabaseBusy, open(t));
+            cbc::execSql(db, u"ROLLBACK"_s);
+        }
+        cbc::closeConnection(other);
     }
 };
 

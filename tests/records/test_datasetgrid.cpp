@@ -1,3 +1,4 @@
+#include "caserecords.h"
 #include "records/datastore.h"
 #include "records/ui/datasetgrid.h"
 #include "tempstore.h"
@@ -11,14 +12,6 @@ class TestDatasetGrid : public QObject
 {
     Q_OBJECT
 
-    static void addCase(cbc::Dataset &cases, const QString &name, const QDate &date)
-    {
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.setValue(u"date"_s, date);
-        cases.post();
-    }
-
     static QList<cbc::GridColumn> columns() { return {{u"姓名"_s, u"name"_s, 66}, {u"检查日期"_s, u"date"_s, 66}}; }
 
 private slots:
@@ -29,8 +22,8 @@ private slots:
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"甲"_s, QDate(2026, 12, 1));
-        addCase(cases, u"乙"_s, QDate(2026, 12, 2));
+        caserecords::post(cases, u"甲"_s, QDate(2026, 12, 1));
+        caserecords::post(cases, u"乙"_s, QDate(2026, 12, 2));
         cbc::DatasetGrid grid(cases, columns());
         cases.first();
         QCOMPARE(grid.currentIndex().row(), 0);
@@ -59,7 +52,7 @@ private slots:
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"甲"_s, QDate(2026, 3, 5));
+        caserecords::post(cases, u"甲"_s, QDate(2026, 3, 5));
         cbc::DatasetGrid grid(cases, columns());
         QCOMPARE(grid.model()->index(0, 1).data().toString(), u"2026/3/5"_s);
     }

@@ -1,3 +1,4 @@
+#include "caserecords.h"
 #include "records/datastore.h"
 #include "records/ui/fieldbinding.h"
 #include "tempstore.h"
@@ -15,21 +16,14 @@ class TestFieldBinding : public QObject
 {
     Q_OBJECT
 
-    static void addCase(cbc::Dataset &cases, const QString &name)
-    {
-        cases.insert();
-        cases.setValue(u"name"_s, name);
-        cases.post();
-    }
-
 private slots:
     void boxFollowsTheCurrentRow()
     {
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"甲"_s);
-        addCase(cases, u"乙"_s);
+        caserecords::post(cases, u"甲"_s);
+        caserecords::post(cases, u"乙"_s);
         QLineEdit edit;
         new cbc::FieldBinding(cases, u"name"_s, &edit);
         QCOMPARE(edit.text(), u"乙"_s);
@@ -44,7 +38,7 @@ private slots:
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"old"_s);
+        caserecords::post(cases, u"old"_s);
         QLineEdit edit;
         QComboBox sex;
         sex.setEditable(true);
@@ -67,8 +61,8 @@ private slots:
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"a"_s);
-        addCase(cases, u"b"_s);
+        caserecords::post(cases, u"a"_s);
+        caserecords::post(cases, u"b"_s);
         QLineEdit edit;
         new cbc::FieldBinding(cases, u"keshi"_s, &edit);
         cases.first();
@@ -154,7 +148,7 @@ private slots:
         TempStore t;
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
-        addCase(cases, u"kept"_s);
+        caserecords::post(cases, u"kept"_s);
         QLineEdit edit;
         new cbc::FieldBinding(cases, u"name"_s, &edit);
         QTest::keyClicks(&edit, u"x"_s);

@@ -1,3 +1,4 @@
+#include "caserecords.h"
 #include "analyzer/catalogue.h"
 #include "common/error.h"
 #include "common/markerprefix.h"
@@ -28,12 +29,6 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private slots:
-    static int count(const QSqlDatabase &db, const QString &statement)
-    {
-        QSqlQuery q = cbc::execSql(db, statement);
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
     void newDatabaseHasTablesFieldsAndIndexes()
     {
         TempStore t;
@@ -99,7 +94,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::DataStore::createDatabase(t.connection(), cbc::catalogueRanges()));
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before);
         cbc::DataStore store(t.connection());
-        QCOMPARE(count(store.database(), u"SELECT count(*) FROM x WHERE name = '张三'"_s), 1);
+        QCOMPARE(caserecords::countOf(store.database(), u"SELECT count(*) FROM x WHERE name = '张三'"_s), 1);
     }
 
     // The upgrade steps run in one transaction: a step that fails leaves no table of ours behind.

@@ -5,7 +5,7 @@
 #include "common/markerprefix.h"
 #include "pty.h"
 #include "db/sqlexec.h"
-#include "storerows.h"
+#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QFile>
@@ -33,7 +33,7 @@ QByteArray withPrefix(const QByteArray &prefix)
 struct Station
 {
     TempStore t;
-    QString recordNo = testsupport::addCaseRecord(*t.store);
+    QString recordNo = caserecords::post(*t.store);
     cbc::ImportStation station{*t.store, t.dir.path() + u"/captures"_s, [this] { return recordNo; }};
 
     void setSettings(const QString &port, const QString &prefix)

@@ -4,7 +4,7 @@
 #include "analyzer/transmission.h"
 #include "records/datastore.h"
 #include "simulatedtransmission.h"
-#include "storerows.h"
+#include "caserecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ struct DataFolder
         init.closeWriteChannel();
         init.waitForFinished();
         cbc::DataStore store(cbc::ConnectionSpec::sqlite(root + u"/shuju/main.db"_s));
-        recordNo = testsupport::addCaseRecord(store, u"end to end"_s);
+        recordNo = caserecords::post(store, u"end to end"_s);
     }
 };
 
@@ -198,7 +198,7 @@ void TestReceive::stopSignalStoresTheImportUnderWay()
     const QString out = QString::fromUtf8(printed.readAll());
     QVERIFY2(out.contains(u"已导入 1 个样本，未导入 0 个样本"_s), qPrintable(out));
     cbc::DataStore store(cbc::ConnectionSpec::sqlite(data.root + u"/shuju/main.db"_s));
-    QCOMPARE(testsupport::count(store, u"SELECT count(*) FROM bl_suju"_s), 20);
+    QCOMPARE(caserecords::countOf(store, u"SELECT count(*) FROM bl_suju"_s), 20);
     QVERIFY(QDir(data.root + u"/captures"_s).isEmpty(QDir::Files));
 }
 

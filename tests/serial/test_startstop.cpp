@@ -6,7 +6,7 @@
 #include "pty.h"
 #include "records/datastore.h"
 #include "simulatedtransmission.h"
-#include "storerows.h"
+#include "caserecords.h"
 #include "tempstore.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
@@ -33,7 +33,7 @@ struct Workstation
         settings.setValue(u"coma1"_s, port);
         settings.post();
         if (withCaseRecord)
-            testsupport::addCaseRecord(*t.store, u"start and stop"_s);
+            caserecords::post(*t.store, u"start and stop"_s);
         window.attach(t.store.get(), nullptr, nullptr, nullptr);
     }
 
@@ -41,11 +41,7 @@ struct Workstation
     QAction *stop() const { return window.toolBar()->stopAction; }
     QString linkState() const { return window.findChild<QLabel *>(u"linkState"_s)->text(); }
     bool pictureShown() const { return !window.findChild<QLabel *>(u"Image1"_s)->pixmap().isNull(); }
-    int rows(const QString &table) const
-    {
-        QSqlQuery q(t.store->database());
-        return q.exec(u"SELECT COUNT(*) FROM %1"_s.arg(table)) && q.next() ? q.value(0).toInt() : -1;
-    }
+    int rows(const QString &table) const { return caserecords::count(t.store->database(), table); }
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "caserecords.h"
 // The settings dialog driven as the operator drives it: typing into its boxes, its buttons and keys.
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
@@ -55,11 +56,7 @@ struct Fixture
         const QString sql = u"SELECT \"%1\" FROM %2 %3 ORDER BY \"ID\""_s.arg(field, table, where);
         return q.exec(sql) && q.next() ? q.value(0) : QVariant();
     }
-    int count(const QString &table) const
-    {
-        QSqlQuery q(t.store->database());
-        return q.exec(u"SELECT COUNT(*) FROM %1"_s.arg(table)) && q.next() ? q.value(0).toInt() : -1;
-    }
+    int count(const QString &table) const { return caserecords::count(t.store->database(), table); }
 };
 
 QImage sampleLogo()

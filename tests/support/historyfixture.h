@@ -74,7 +74,7 @@ struct Fixture
     void refuse(const QString &statement, const QString &table)
     {
         QSqlDatabase db = t.store->database();
-        if (db.driverName() == u"QPSQL"_s) {
+        if (TestDatabase::onServer()) {
             cbc::execSql(db, u"CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
                              "LANGUAGE plpgsql"_s);
             cbc::execSql(db, u"CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION refuse()"_s.arg(

@@ -4,24 +4,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
 namespace cbc {
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const Error &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return u"未知错误"_s;
-    }
-}
 
 void showMessage(QWidget *parent, const QString &text)
 {
@@ -31,14 +17,9 @@ void showMessage(QWidget *parent, const QString &text)
 
 bool guarded(QWidget *parent, const std::function<void()> &handler)
 {
-    try {
-        handler();
-        return true;
-    } catch (...) {
-        const QString text = currentErrorText();
+    return runGuarded(handler, [parent](const QString &text) {
         QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
-        return false;
-    }
+    });
 }
 
 } // namespace cbc

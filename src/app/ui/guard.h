@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h" // currentErrorText
+
 #include <QString>
 #include <functional>
 
@@ -7,12 +9,9 @@ class QWidget;
 
 namespace cbc {
 
-// Runs a handler; an error that escapes it is shown in a message box with the error's own text,
-// and the application goes on. Returns false when the handler failed.
+// Runs a handler through runGuarded; an error that escapes it is shown in a message box, and the
+// application goes on. Returns false when the handler failed.
 bool guarded(QWidget *parent, const std::function<void()> &handler);
-
-// The text of the exception being handled (cbc::Error, std::exception, anything else).
-QString currentErrorText();
 
 void showMessage(QWidget *parent, const QString &text);
 

@@ -90,13 +90,11 @@ void DatasetGrid::moveCurrentRow(const QModelIndex &index)
 {
     if (m_syncing || !index.isValid() || index.row() == m_model.dataset().currentRow())
         return;
-    try {
-        m_model.dataset().moveTo(index.row());
-    } catch (const Error &e) {
-        // Finishing the pending change failed: the row stays where it was.
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), e.text());
-        followCurrentRow();
-    }
+    const bool moved = runGuarded([&] { m_model.dataset().moveTo(index.row()); }, [this](const QString &text) {
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), text);
+    });
+    if (!moved)
+        followCurrentRow(); // finishing the pending change failed: the row stays where it was
 }
 
 } // namespace cbc

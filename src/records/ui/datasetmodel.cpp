@@ -43,11 +43,8 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         return;
-    try {
-        m_dataset.fetchMore();
-    } catch (const Error &e) {
-        emit fetchFailed(e.text()); // the rows read so far stay listed
-    }
+    // On a failure the rows read so far stay listed.
+    runGuarded([this] { m_dataset.fetchMore(); }, [this](const QString &text) { emit fetchFailed(text); });
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

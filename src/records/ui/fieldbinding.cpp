@@ -63,13 +63,11 @@ void FieldBinding::startEdit()
     // Marked first: on a list without rows the edit starts a new row, and the box must keep what
     // was typed when the other boxes are blanked for it.
     m_typed = true;
-    try {
-        m_dataset.edit();
-    } catch (const Error &e) {
+    runGuarded([this] { m_dataset.edit(); }, [this](const QString &text) {
         m_typed = false;
         QMessageBox::critical(m_edit ? static_cast<QWidget *>(m_edit) : m_combo, QApplication::applicationDisplayName(),
-                              e.text());
-    }
+                              text);
+    });
 }
 
 void FieldBinding::handOver()

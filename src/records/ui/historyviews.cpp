@@ -1,5 +1,6 @@
 #include "records/ui/historyviews.h"
 
+#include "db/tables.h"
 #include "common/error.h"
 #include "records/correcteditems.h"
 #include "records/datastore.h"
@@ -54,11 +55,7 @@ HistoryViews::HistoryViews(DataStore &store, DatasetGrid *caseRecordList, Datase
 
 void HistoryViews::show(const std::function<void()> &opening)
 {
-    try {
-        opening();
-    } catch (const Error &e) {
-        emit failed(e.text());
-    }
+    runGuarded(opening, [this](const QString &text) { emit failed(text); });
 }
 
 void HistoryViews::showCaseRecordHistory()
@@ -67,8 +64,8 @@ void HistoryViews::showCaseRecordHistory()
         const QString no = currentKey(m_store.caseRecords());
         if (no.isEmpty())
             throw Error(u"请选择病历"_s);
-        HistoryDialog dialog(u"%1（%2）及其结果的修改记录"_s.arg(historytext::rowName(u"x"_s, no),
-                                                             m_store.caseRecords().text(u"name"_s)),
+        HistoryDialog dialog(u"%1（%2）及其结果的修改记录"_s.arg(historytext::rowName(tables::CaseRecord::table, no),
+                                                             m_store.caseRecords().text(tables::CaseRecord::name)),
                              m_store.history().ofCaseRecord(no), m_parent);
         dialog.exec();
     });
@@ -81,9 +78,9 @@ void HistoryViews::showResultItemHistory()
         const QString key = currentKey(items);
         if (key.isEmpty())
             throw Error(u"请选择结果项"_s);
-        HistoryDialog dialog(u"%1（%2）的修改记录"_s.arg(historytext::rowName(u"bl_suju"_s, key),
-                                                      items.text(u"name"_s).trimmed()),
-                             m_store.history().ofRow(u"bl_suju"_s, key), m_parent);
+        HistoryDialog dialog(u"%1（%2）的修改记录"_s.arg(historytext::rowName(tables::ResultItem::table, key),
+                                                      items.text(tables::ResultItem::code).trimmed()),
+                             m_store.history().ofRow(tables::ResultItem::table, key), m_parent);
         dialog.exec();
     });
 }

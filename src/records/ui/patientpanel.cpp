@@ -1,5 +1,6 @@
 #include "records/ui/patientpanel.h"
 
+#include "db/tables.h"
 #include "common/dayformat.h"
 #include "records/ui/fieldbinding.h"
 
@@ -11,6 +12,8 @@
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace CaseRecord = tables::CaseRecord;
 
 PatientPanel::PatientPanel(Dataset &caseRecords, QWidget *parent)
     : QFrame(parent)
@@ -31,14 +34,14 @@ PatientPanel::PatientPanel(Dataset &caseRecords, QWidget *parent)
     frame->setGeometry(173, 4, 1140, 75);
 
     const QStringList departments{u"内科"_s, u"外科"_s, u"妇科"_s, u"儿科"_s};
-    nameBox = boundEdit(caseRecords, u"name"_s, {230, 12, 91, 23});
+    nameBox = boundEdit(caseRecords, CaseRecord::name, {230, 12, 91, 23});
     labelLeftOf(u"姓名"_s, nameBox);
-    sexBox = boundCombo(caseRecords, u"sex"_s, {368, 12, 57, 25}, {u"男"_s, u"女"_s, u"其它"_s});
+    sexBox = boundCombo(caseRecords, CaseRecord::sex, {368, 12, 57, 25}, {u"男"_s, u"女"_s, u"其它"_s});
     labelAt(u"性别 "_s, {327, 15});
-    ageBox = boundEdit(caseRecords, u"age"_s, {477, 12, 60, 23});
+    ageBox = boundEdit(caseRecords, CaseRecord::age, {477, 12, 60, 23});
     labelLeftOf(u"年龄"_s, ageBox);
     labelAt(u"岁"_s, {543, 15});
-    dateBox = boundEdit(caseRecords, u"date"_s, {669, 8, 100, 23});
+    dateBox = boundEdit(caseRecords, CaseRecord::date, {669, 8, 100, 23});
     labelLeftOf(u"检查日期"_s, dateBox);
     dateBox->setPlaceholderText(shortDateFormat());
     datePicker = new QDateEdit(this);
@@ -48,18 +51,18 @@ PatientPanel::PatientPanel(Dataset &caseRecords, QWidget *parent)
     datePicker->setCalendarPopup(true);
     connect(datePicker, &QDateEdit::dateChanged, this, &PatientPanel::dateChosen);
 
-    departmentBox = boundCombo(caseRecords, u"keshi"_s, {224, 49, 119, 25}, departments);
+    departmentBox = boundCombo(caseRecords, CaseRecord::department, {224, 49, 119, 25}, departments);
     labelAt(u"科室"_s, {189, 52});
-    doctorBox = boundCombo(caseRecords, u"jianchayisheng"_s, {392, 49, 119, 25},
+    doctorBox = boundCombo(caseRecords, CaseRecord::doctor, {392, 49, 119, 25},
                            {u"张三"_s, u"李四"_s, u"王五"_s, QString()});
     labelAt(u"医生"_s, {354, 52});
-    bedBox = boundEdit(caseRecords, u"chaoshenghao"_s, {568, 49, 97, 23});
+    bedBox = boundEdit(caseRecords, CaseRecord::bed, {568, 49, 97, 23});
     labelLeftOf(u"床号"_s, bedBox);
-    testNumberBox = boundEdit(caseRecords, u"PatientID"_s, {728, 49, 97, 23});
+    testNumberBox = boundEdit(caseRecords, CaseRecord::testNumber, {728, 49, 97, 23});
     labelLeftOf(u"检验号"_s, testNumberBox);
-    caseNumberBox = boundEdit(caseRecords, u"blh"_s, {888, 49, 105, 23});
+    caseNumberBox = boundEdit(caseRecords, CaseRecord::caseNumber, {888, 49, 105, 23});
     labelLeftOf(u"病历号"_s, caseNumberBox);
-    sampleTypeBox = boundCombo(caseRecords, u"yongyao"_s, {1077, 49, 127, 25}, departments);
+    sampleTypeBox = boundCombo(caseRecords, CaseRecord::sampleType, {1077, 49, 127, 25}, departments);
     labelAt(u"样本类型"_s, {1007, 57});
 
     // The keyboard goes through the boxes as they stand, row by row.

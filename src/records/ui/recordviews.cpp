@@ -1,5 +1,6 @@
 #include "records/ui/recordviews.h"
 
+#include "db/tables.h"
 #include "common/error.h"
 #include "records/datastore.h"
 #include "common/dayformat.h"
@@ -22,6 +23,9 @@
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace ResultSet = tables::ResultSet;
+namespace ResultItem = tables::ResultItem;
 
 namespace {
 constexpr int kResultNameColumn = 1; // 项目名 of the result grid
@@ -50,7 +54,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
 void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 {
     resultSetList = new DatasetGrid(store.resultSets(),
-                                    {{u"ID"_s, u"id2"_s, 120}, {u"项目"_s, u"name1"_s, 180}, {u"日期"_s, u"riqi"_s, 180}},
+                                    {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180}, {u"日期"_s, ResultSet::date, 180}},
                                     parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
     resultSetList->setFixedHeight(189);
@@ -64,17 +68,17 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 
     const QColor lightOrange(255, 203, 151);
     resultGrid = new DatasetGrid(store.resultItems(),
-                                 {{u" "_s, u"name"_s, 55, lightOrange},
-                                  {u"项目名"_s, u"name1"_s},
-                                  {u"结果"_s, u"jiegou"_s, 0, {}, true},
-                                  {u"↑↓"_s, u"fx"_s, 0, {}, true},
-                                  {u"单位"_s, u"danwei"_s},
-                                  {u"正常值参考范围"_s, u"fanwei"_s, 120},
-                                  {u"hao"_s, u"hao"_s, 55},
-                                  {u"ID"_s, u"ID"_s}},
+                                 {{u" "_s, ResultItem::code, 55, lightOrange},
+                                  {u"项目名"_s, ResultItem::name},
+                                  {u"结果"_s, ResultItem::value, 0, {}, true},
+                                  {u"↑↓"_s, ResultItem::flag, 0, {}, true},
+                                  {u"单位"_s, ResultItem::unit},
+                                  {u"正常值参考范围"_s, ResultItem::range, 120},
+                                  {u"hao"_s, ResultItem::resultSet, 55},
+                                  {u"ID"_s, ResultItem::key}},
                                  parent);
     resultGrid->setObjectName(u"DBGrid2"_s);
-    resultGrid->datasetModel().setFlagField(u"fx"_s);
+    resultGrid->datasetModel().setFlagField(ResultItem::flag);
     resultGrid->verticalHeader()->hide();
     resultGrid->setStyleSheet(u"QTableView { background: rgb(242,242,253); }"
                               "QHeaderView::section { background: rgb(64,128,128); color: white; border: 0;"
@@ -100,11 +104,7 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 
 void RecordViews::run(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const Error &e) {
-        emit failed(e.text());
-    }
+    runGuarded(command, [this](const QString &text) { emit failed(text); });
 }
 
 void RecordViews::search()

@@ -1,5 +1,6 @@
 #include "records/ui/resulteditstrip.h"
 
+#include "db/tables.h"
 #include "records/ui/fieldbinding.h"
 
 #include <QLabel>
@@ -9,6 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace ResultItem = tables::ResultItem;
 
 namespace {
 
@@ -33,8 +36,8 @@ ResultEditStrip::ResultEditStrip(Dataset &resultItems, QWidget *parent)
     setObjectName(u"Panel4"_s);
     setFixedHeight(99);
     setFrameShape(QFrame::StyledPanel);
-    itemNameBox = boxWithTitleAbove(this, resultItems, u"name1"_s, u"项目名"_s, {83, 46, 121, 23});
-    valueBox = boxWithTitleAbove(this, resultItems, u"jiegou"_s, u"结果"_s, {229, 46, 121, 23});
+    itemNameBox = boxWithTitleAbove(this, resultItems, ResultItem::name, u"项目名"_s, {83, 46, 121, 23});
+    valueBox = boxWithTitleAbove(this, resultItems, ResultItem::value, u"结果"_s, {229, 46, 121, 23});
     saveButton = new QPushButton(u"保存"_s, this);
     saveButton->setObjectName(u"Button14"_s);
     saveButton->setGeometry(392, 48, 75, 25);

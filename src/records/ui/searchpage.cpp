@@ -1,5 +1,6 @@
 #include "records/ui/searchpage.h"
 
+#include "db/tables.h"
 #include "records/ui/datasetgrid.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 using namespace Qt::StringLiterals;
 
 namespace cbc {
+
+namespace CaseRecord = tables::CaseRecord;
 
 namespace {
 
@@ -79,11 +82,11 @@ SearchPage::SearchPage(Dataset &caseRecords, QWidget *parent)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     caseRecordList = new DatasetGrid(caseRecords,
-                                     {{u"检验号"_s, u"PatientID"_s, 66}, {u"病历号"_s, u"blh"_s, 66},
-                                      {u"姓名"_s, u"name"_s, 66}, {u"性别"_s, u"sex"_s, 66},
-                                      {u"年龄"_s, u"age"_s, 66}, {u"床号"_s, u"chaoshenghao"_s, 66},
-                                      {u"科室"_s, u"keshi"_s, 66}, {u"医生"_s, u"jianchayisheng"_s, 66},
-                                      {u"检查日期"_s, u"date"_s, 66}, {u"样本类型"_s, u"yongyao"_s, 66}},
+                                     {{u"检验号"_s, CaseRecord::testNumber, 66}, {u"病历号"_s, CaseRecord::caseNumber, 66},
+                                      {u"姓名"_s, CaseRecord::name, 66}, {u"性别"_s, CaseRecord::sex, 66},
+                                      {u"年龄"_s, CaseRecord::age, 66}, {u"床号"_s, CaseRecord::bed, 66},
+                                      {u"科室"_s, CaseRecord::department, 66}, {u"医生"_s, CaseRecord::doctor, 66},
+                                      {u"检查日期"_s, CaseRecord::date, 66}, {u"样本类型"_s, CaseRecord::sampleType, 66}},
                                      this);
     caseRecordList->setObjectName(u"DBGrid3"_s);
     // Every column is 66 pixels wide; only the date column grows when a date in the short format

@@ -122,11 +122,7 @@ void ReportPreview::buildToolBar()
 
 void ReportPreview::runGuarded(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const Error &e) {
-        QMessageBox::critical(this, windowTitle(), e.text());
-    }
+    cbc::runGuarded(command, [this](const QString &text) { QMessageBox::critical(this, windowTitle(), text); });
 }
 
 void ReportPreview::paintReport(QPrinter *printer)
