@@ -1,7 +1,7 @@
 #include "caserecords.h"
 #include "common/databasebusy.h"
 #include "common/error.h"
-#include "db/databasefiles.h"
+#include "db/sqlitefile.h"
 #include "records/datastore.h"
 #include "tempstore.h"
 #include "db/sqlexec.h"
