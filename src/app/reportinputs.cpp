@@ -6,6 +6,7 @@
 #include "records/settingsrow.h"
 #include "records/datastore.h"
 #include "records/resultsets.h"
+#include "records/review.h"
 #include "report/templatereader.h"
 
 #include <QDir>
@@ -25,6 +26,24 @@ QImage readPicture(const QString &path)
     if (image.isNull())
         throw Error(u"无法读取图片 %1：%2"_s.arg(QDir::toNativeSeparators(path), reader.errorString()));
     return image;
+}
+
+// Who stored and who reviewed the printed result set; an unreviewed one is marked unless the settings
+// let unreviewed reports print plainly. A report without a result set has nobody to name.
+ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const ReportRow &settings)
+{
+    ReviewState state;
+    bool marked = false;
+    if (printedSet) {
+        if (const std::optional<ReviewState> stored = ReviewRepository(db).stateOf(*printedSet)) {
+            state = *stored;
+            marked = !state.reviewed() && settings.value(tables::Settings::printUnreviewed).toInt() == 0;
+        }
+    }
+    return {{QString::fromUtf16(ReviewFields::storedBy), state.storedBy},
+            {QString::fromUtf16(ReviewFields::reviewedBy), state.reviewedBy},
+            {QString::fromUtf16(ReviewFields::reviewedAt), state.reviewedAt},
+            {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()}};
 }
 
 } // namespace
@@ -53,13 +72,16 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
     data.caseRecord = *caseRecord;
     data.settings = SettingsRepository(db).readAllColumns();
     data.reportDate = QDate::currentDate();
+    data.review = reviewRow(db, std::nullopt, data.settings);
     if (keys.resultSetId) {
         ResultSetRepository resultSets(db);
         const std::optional<QString> owner = resultSets.recordOf(*keys.resultSetId);
         if (owner && *owner != QString::number(keys.recordNo))
             return data;
-        if (keys.withItems)
+        if (keys.withItems) {
             data.resultItems = resultSets.itemRows(*keys.resultSetId);
+            data.review = reviewRow(db, keys.resultSetId, data.settings);
+        }
     }
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));

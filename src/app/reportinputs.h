@@ -34,7 +34,8 @@ struct ReportKeys
 };
 
 // The report's data read by key: the case record with every column ("请选择病历" when there is none),
-// the settings row, the items of the result set in stored order, the chart pictures p1-p3 read from
+// the settings row, the items of the result set in stored order with who stored and who reviewed it,
+// the chart pictures p1-p3 read from
 // the data folder, and today as the report date. A result set of another case record (shown right
 // after 新建病历) gives neither items nor pictures: the report never puts one patient's results under
 // another's name. Throws cbc::Error naming a picture that cannot be read.

@@ -357,6 +357,18 @@ void Dataset::cancel()
     emit currentRowChanged();
 }
 
+void Dataset::refreshCurrentRow()
+{
+    if (!isOpen() || isEditing() || m_current < 0 || m_current >= rowCount())
+        return;
+    const QSqlRecord full = storedRow(keyValue());
+    if (full.isEmpty())
+        return;
+    m_rows[m_current] = packedrow::fromRecord(asListed(full));
+    emit rowUpdated(m_current);
+    emit currentRowChanged();
+}
+
 void Dataset::remove()
 {
     requireOpen("Delete");

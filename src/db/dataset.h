@@ -111,6 +111,9 @@ public:
     // The bound views hand their typed text to the pending row now rather than at post.
     void takeViewTexts() { emit aboutToPost(); }
     void cancel();
+    // Reads the current row again as stored, after a command changed it beside the dataset. Nothing
+    // happens while a change is pending or when no row is current.
+    void refreshCurrentRow();
 
     // Runs on every post, after the bound views handed over their text and before the row is written:
     // it may set further fields, or throw cbc::Error to refuse, and the row then stays pending.

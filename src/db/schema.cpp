@@ -140,6 +140,19 @@ void addBackupFolderSetting(QSqlDatabase &db)
                                                                Schema::quote(Settings::backupFolder)));
 }
 
+// A result set is stored as not reviewed; who stored it, who reviewed it and when. Unreviewed reports
+// carry a mark unless the settings row says otherwise.
+void addReviewColumns(QSqlDatabase &db)
+{
+    const QSqlRecord sets = db.record(tables::ResultSet::table);
+    for (const QString &name : {tables::ResultSet::storedBy, tables::ResultSet::reviewedBy, tables::ResultSet::reviewedAt})
+        if (sets.indexOf(name) < 0)
+            execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(Schema::quote(tables::ResultSet::table), Schema::quote(name)));
+    if (db.record(tables::Settings::table).indexOf(tables::Settings::printUnreviewed) < 0)
+        execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 0"_s.arg(
+                        Schema::quote(tables::Settings::table), Schema::quote(tables::Settings::printUnreviewed)));
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -167,7 +180,7 @@ const std::vector<std::pair<QString, QStringList>> &usedColumns()
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
     static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2,
-                                                                         addBackupFolderSetting};
+                                                                         addBackupFolderSetting, addReviewColumns};
     return steps;
 }
 

@@ -36,6 +36,9 @@ inline const QString wbc = u"WBC"_s;
 inline const QString sampleId = u"id2"_s;
 inline const QString date = u"riqi"_s;
 inline const QString note = u"name1"_s;
+inline const QString storedBy = u"stored_by"_s;     // the user signed in when the import stored it
+inline const QString reviewedBy = u"reviewed_by"_s; // null until reviewed, and again after a correction
+inline const QString reviewedAt = u"reviewed_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
 } // namespace ResultSet
 
 // Result items: 20 a result set, in catalogue order by their auto-number ID.
@@ -61,6 +64,7 @@ inline const QString logo = u"icon"_s;
 inline const QString serialPort = u"coma1"_s;
 inline const QString markerPrefix = u"markerprefix"_s;
 inline const QString backupFolder = u"backupdir"_s;
+inline const QString printUnreviewed = u"print_unreviewed"_s; // 1: an unreviewed report prints without the mark
 } // namespace Settings
 
 // Users.

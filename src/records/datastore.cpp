@@ -25,6 +25,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     : QObject(parent)
     , m_database(spec)
     , m_history(m_database.connectionName())
+    , m_itemChanges(m_database, m_history)
     , m_caseRecords(connectionName(), tables::CaseRecord::table, tables::CaseRecord::key, selectAll(tables::CaseRecord::table), this)
     , m_resultSets(connectionName(), tables::ResultSet::table, tables::ResultSet::key, selectAll(tables::ResultSet::table), this)
     , m_resultItems(connectionName(), tables::ResultItem::table, tables::ResultItem::key, selectAll(tables::ResultItem::table), this)
@@ -35,6 +36,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     m_caseRecords.setDayFields({tables::CaseRecord::date});
     for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
         dataset->setHistory(&m_history);
+    m_resultItems.setHistory(&m_itemChanges);
     m_settings.open();
     m_users.open();
     m_ranges.open();

@@ -3,6 +3,7 @@
 #include "records/changehistory.h"
 #include "db/connection.h"
 #include "records/database.h"
+#include "records/review.h"
 #include "db/dataset.h"
 #include "db/schema.h"
 
@@ -48,6 +49,7 @@ public:
 private:
     Database m_database;
     ChangeHistory m_history;
+    ItemCorrectionLog m_itemChanges; // the history of the result items, withdrawing a review they change
     Dataset m_caseRecords;  // ADOQuery1: case records, table x
     Dataset m_resultSets;   // ADOQuery2: result sets, table shuju
     Dataset m_resultItems;  // ADOQuery3: result items, table bl_suju

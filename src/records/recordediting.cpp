@@ -4,6 +4,7 @@
 #include "records/datastore.h"
 #include "records/resultsetlists.h"
 #include "records/resultsets.h"
+#include "records/review.h"
 #include "db/tables.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ void RecordEditing::save(const QDate &today)
     try {
         postCurrentRow(m_store.resultSets());
         postCurrentRow(m_store.resultItems());
+        m_store.resultSets().refreshCurrentRow();
     } catch (const Error &) {
     }
 }
@@ -128,6 +130,16 @@ void RecordEditing::deleteResultSet()
 void RecordEditing::saveResultItem()
 {
     postCurrentRow(m_store.resultItems());
+    m_store.resultSets().refreshCurrentRow();
+}
+
+void RecordEditing::reviewResultSet()
+{
+    Dataset &sets = m_store.resultSets();
+    if (!sets.isOpen() || sets.isEmpty())
+        throw Error(u"请选择结果记录"_s);
+    ReviewRepository(m_store.db()).review(sets.value(u"id"_s).toLongLong(), m_store.currentUser(), m_store.history());
+    sets.refreshCurrentRow();
 }
 
 void RecordEditing::setCanCreate(bool enabled)

@@ -43,8 +43,12 @@ public:
     // history. The result items list stays closed until the next click or search; "没有可删除的记录"
     // when the list holds no result set.
     void deleteResultSet();
-    // 保存 of the result edit strip: the typed name and value; the flag stays as it was.
+    // 保存 of the result edit strip: the typed name and value; the flag stays as it was. A change
+    // withdraws the review of the result set, and its line in the list says so.
     void saveResultItem();
+    // 审核: the current result set reviewed by the signed-in user; throws AccessDenied when their role
+    // may not review.
+    void reviewResultSet();
 
 signals:
     void canCreateCaseRecordChanged(bool enabled);

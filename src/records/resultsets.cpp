@@ -154,14 +154,14 @@ qint64 ResultSetRepository::insert(const QString &recordNo, const QString &rbc, 
 }
 
 void ResultSetRepository::complete(qint64 id, const QString &sampleId, const QString &date,
-                                   const QList<ResultItem> &items)
+                                   const QList<ResultItem> &items, const QString &storedBy)
 {
     QSqlDatabase db = m_db.handle();
     Transaction transaction(db);
-    const QSqlQuery update =
-        execSql(db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2 WHERE %4 = :id"_s.arg(q(Set::table), q(Set::date),
-                                                                                 q(Set::sampleId), q(Set::key)),
-                {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":id"_s, id}});
+    const QSqlQuery update = execSql(
+        db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2, %4 = :by WHERE %5 = :id"_s.arg(
+                q(Set::table), q(Set::date), q(Set::sampleId), q(Set::storedBy), q(Set::key)),
+        {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":by"_s, nullableText(storedBy)}, {u":id"_s, id}});
     // The operator may have deleted the result set meanwhile: then there is nothing to complete.
     if (update.numRowsAffected() != 1)
         throw Error(u"结果记录 %1 已不存在"_s.arg(id));

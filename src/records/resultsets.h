@@ -54,9 +54,10 @@ public:
 
     // A new result set under case record recordNo with its three histogram texts; returns its id.
     qint64 insert(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc);
-    // Writes the sample id and date onto the result set and appends its items: all or nothing.
-    // Throws when the result set is gone.
-    void complete(qint64 id, const QString &sampleId, const QString &date, const QList<ResultItem> &items);
+    // Writes the sample id, the date and who stored it onto the result set and appends its items: all
+    // or nothing. Throws when the result set is gone.
+    void complete(qint64 id, const QString &sampleId, const QString &date, const QList<ResultItem> &items,
+                  const QString &storedBy = {});
     // Deletes a result set and its items in one transaction (joining the caller's, if any). With a
     // history, every deleted row is recorded there first; the import's removal of a result set it
     // created itself passes none, as its inserts were never recorded either.

@@ -14,10 +14,11 @@ constexpr int kLockWaitMs = 200;
 
 } // namespace
 
-SqlResultStore::SqlResultStore(Database &db)
+SqlResultStore::SqlResultStore(Database &db, std::function<QString()> storingUser)
     : m_db(db)
     , m_resultSets(db)
     , m_ranges(db)
+    , m_storingUser(std::move(storingUser))
 {
 }
 
@@ -67,7 +68,7 @@ void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sample
                                        const QList<ResultItem> &items)
 {
     const ShortLockWait wait(m_db.handle(), kLockWaitMs);
-    m_resultSets.complete(resultSetId, sampleId, date, items);
+    m_resultSets.complete(resultSetId, sampleId, date, items, m_storingUser ? m_storingUser() : QString());
 }
 
 } // namespace cbc

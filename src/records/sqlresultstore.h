@@ -14,7 +14,8 @@ class Database;
 class SqlResultStore : public ResultStore
 {
 public:
-    explicit SqlResultStore(Database &db);
+    // storingUser names the user signed in when a result set is stored; none: nobody is named.
+    explicit SqlResultStore(Database &db, std::function<QString()> storingUser = {});
 
     QList<ParameterBound> boundRows() override;
     qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
@@ -30,6 +31,7 @@ private:
     Database &m_db;
     ResultSetRepository m_resultSets;
     RangeRepository m_ranges;
+    std::function<QString()> m_storingUser;
 };
 
 } // namespace cbc

@@ -53,4 +53,15 @@ int UserRepository::countNamed(const QString &name, std::optional<qint64> except
     return nextRow(query) ? query.value(0).toInt() : 0;
 }
 
+std::optional<Role> UserRepository::roleOf(const QString &name) const
+{
+    QSqlQuery query = execSql(m_db.handle(),
+                              u"SELECT %1 FROM %2 WHERE %3 = :name ORDER BY %4"_s.arg(
+                                  quoted(User::rights), quoted(User::table), quoted(User::name), quoted(User::key)),
+                              {{u":name"_s, name}});
+    if (!nextRow(query))
+        return std::nullopt;
+    return roleFromText(query.value(0).toString());
+}
+
 } // namespace cbc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/roles.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -20,6 +22,10 @@ public:
     std::optional<QString> nameOf(qint64 key) const;
     // How many users, other than the one with key exceptKey, hold exactly that name.
     int countNamed(const QString &name, std::optional<qint64> exceptKey = std::nullopt) const;
+
+    // The role stored for the user with that name (the first by key should several share it); nothing
+    // when no user has that name.
+    std::optional<Role> roleOf(const QString &name) const;
 
 private:
     Database &m_db;

@@ -19,6 +19,8 @@ const ReportRow *datasetRow(const QString &dataset, const ReportData &data, cons
         return &data.caseRecord;
     if (dataset == QStringView(ReportDatasets::settings))
         return &data.settings;
+    if (dataset == QStringView(ReportDatasets::review))
+        return &data.review;
     if (dataset == QStringView(ReportDatasets::resultItems)) {
         if (currentItem)
             return currentItem;

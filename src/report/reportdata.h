@@ -18,6 +18,7 @@ struct ReportData
     ReportRow caseRecord;          // "frxDBDataset1": the current case record
     ReportRow settings;            // "setname": the settings row, the logo as bytes in "icon"
     QList<ReportRow> resultItems;  // "shuju": the result items in the order of the result grid
+    ReportRow review;              // "review": who stored and who reviewed the printed result set
     QHash<QString, QImage> pictures; // named pictures of the template: "p1" PLT, "p2" RBC, "p3" WBC
     QDate reportDate;              // "[DATE]": the day the report is prepared
 };
@@ -27,6 +28,15 @@ namespace ReportDatasets {
 inline constexpr char16_t caseRecord[] = u"frxDBDataset1"; // frxDBDataset1
 inline constexpr char16_t settings[] = u"setname";        // frxDBDataset3
 inline constexpr char16_t resultItems[] = u"shuju";       // frxDBDataset2
+inline constexpr char16_t review[] = u"review";
 } // namespace ReportDatasets
+
+// The fields of "review": empty texts when the report prints no result set.
+namespace ReviewFields {
+inline constexpr char16_t storedBy[] = u"stored_by";     // 检验者
+inline constexpr char16_t reviewedBy[] = u"reviewed_by"; // 审核者
+inline constexpr char16_t reviewedAt[] = u"reviewed_at";
+inline constexpr char16_t mark[] = u"mark";              // "未审核" on an unreviewed report, else empty
+} // namespace ReviewFields
 
 } // namespace cbc

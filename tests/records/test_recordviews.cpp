@@ -2,6 +2,7 @@
 #include "gridcells.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
+#include "records/useraccounts.h"
 #include "common/dayformat.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
@@ -271,6 +272,38 @@ private slots:
         QCOMPARE(s.listed(s.views->resultSetList, 0), QStringList{u"0002"_s});
         QCOMPARE(s.views->resultGrid->model()->rowCount(), 0);
         QCOMPARE(s.count(u"bl_suju"_s), 40);
+    }
+
+    // 审核 beside the list and in its menu reviews the clicked result set as the signed-in user; the
+    // line then names the reviewer until a correction takes the review back.
+    void reviewFromTheResultSetList()
+    {
+        Screen s;
+        cbc::UserAccounts users(*s.t.store);
+        users.addUser(u"李审核"_s, u"password-2"_s, u"审核"_s);
+        users.addUser(u"张检验"_s, u"password-3"_s, u"检验"_s);
+        const int stateColumn = 3;
+        Screen::click(s.cases(), s.lineOf(u"王小明"_s));
+        QCOMPARE(s.listed(s.views->resultSetList, stateColumn), (QStringList{u"未审核"_s, u"未审核"_s}));
+
+        QSignalSpy failures(s.views, &cbc::RecordViews::failed);
+        s.t.store->setCurrentUser(u"张检验"_s);
+        QTest::mouseClick(s.views->reviewButton, Qt::LeftButton);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0][0].toString().contains(u"权限不足"_s), qPrintable(failures[0][0].toString()));
+
+        s.t.store->setCurrentUser(u"李审核"_s);
+        Screen::click(s.views->resultSetList, 1);
+        s.views->reviewResultSetAction->trigger();
+        QCOMPARE(s.listed(s.views->resultSetList, stateColumn), (QStringList{u"未审核"_s, u"李审核"_s}));
+
+        Screen::click(s.views->resultGrid, 0);
+        QLineEdit *value = s.views->resultEditStrip->valueBox;
+        value->selectAll();
+        QTest::keyClicks(value, u"6.0"_s);
+        QTest::mouseClick(s.views->resultEditStrip->saveButton, Qt::LeftButton);
+        QCOMPARE(s.listed(s.views->resultSetList, stateColumn), (QStringList{u"未审核"_s, u"未审核"_s}));
+        QCOMPARE(failures.size(), 1);
     }
 };
 

@@ -102,4 +102,9 @@ QString readNewPassword(const QString &userName)
     return password;
 }
 
+QString readPassword(const QString &userName)
+{
+    return stdinIsTerminal() ? promptHidden(u"用户 %1 的密码: "_s.arg(userName)) : readLine();
+}
+
 } // namespace cbc

@@ -10,6 +10,7 @@ Verb backupVerb();
 Verb checkVerb();
 Verb restoreVerb();
 Verb historyVerb();
+Verb reviewVerb();
 
 const QList<Verb> &verbs()
 {
@@ -22,6 +23,7 @@ const QList<Verb> &verbs()
         checkVerb(),
         restoreVerb(),
         historyVerb(),
+        reviewVerb(),
     };
     return all;
 }

@@ -9,7 +9,7 @@ ImportStation::ImportStation(DataStore &store, QString capturesDir, std::functio
                              std::unique_ptr<StageTimer> timer, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_resultStore(store.db())
+    , m_resultStore(store.db(), [&store] { return store.currentUser(); })
     , m_import(ImportSetup{&m_resultStore, readLinkSettings(store).markerPrefix, std::move(capturesDir), currentRecordNo})
     , m_driver(m_import, std::move(timer))
     , m_control(m_link, SerialControl::Sources{[this] { prepare(); }, currentRecordNo, [this] { return m_port; }})

@@ -216,7 +216,13 @@ QWidget *MainWindow::createLeftPanel()
     auto *layout = new QVBoxLayout(m_resultsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_records->resultSetList);
+    // The review button stands at the right of the result-set list, the list keeps the rest.
+    auto *resultSetRow = new QHBoxLayout;
+    resultSetRow->setSpacing(2);
+    resultSetRow->addWidget(m_records->resultSetList, 1);
+    m_records->reviewButton->setFixedWidth(44);
+    resultSetRow->addWidget(m_records->reviewButton, 0, Qt::AlignTop);
+    layout->addLayout(resultSetRow);
     layout->addWidget(m_records->resultEditStrip);
     layout->addWidget(m_records->resultGrid, 1);
     return m_resultsPanel;

@@ -79,7 +79,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const QVariant value = m_dataset.valueAt(index.row(), field);
     if (m_dataset.isDayField(field))
         return dayText(value);
-    return value.toString();
+    const QString text = value.toString();
+    return text.isEmpty() && !column.whenEmpty.isEmpty() ? column.whenEmpty : text;
 }
 
 QVariant DatasetModel::flagColour(int row) const

@@ -22,6 +22,7 @@ struct GridColumn
     int width;          // 0: fits its content
     QColor background;  // invalid: the grid's own
     bool showsFlag;     // drawn red for "↑" and blue for "↓" in the row's flag field
+    QString whenEmpty;  // shown when the field holds nothing
 };
 
 // A read-only table model over a dataset's rows, for the lists of the main window.

@@ -5,9 +5,12 @@
 #include "common/dayformat.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 namespace cbc {
 
@@ -30,6 +33,16 @@ FieldBinding::FieldBinding(Dataset &dataset, QString field, QComboBox *combo)
     if (combo->lineEdit())
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, &FieldBinding::startEdit);
     connect(combo, &QComboBox::activated, this, &FieldBinding::startEdit);
+    connectDataset();
+}
+
+FieldBinding::FieldBinding(Dataset &dataset, QString field, QCheckBox *check)
+    : QObject(check)
+    , m_dataset(dataset)
+    , m_field(std::move(field))
+    , m_check(check)
+{
+    connect(check, &QCheckBox::clicked, this, &FieldBinding::startEdit);
     connectDataset();
 }
 
@@ -65,8 +78,8 @@ void FieldBinding::startEdit()
     m_typed = true;
     runGuarded([this] { m_dataset.edit(); }, [this](const QString &text) {
         m_typed = false;
-        QMessageBox::critical(m_edit ? static_cast<QWidget *>(m_edit) : m_combo, QApplication::applicationDisplayName(),
-                              text);
+        QWidget *view = m_edit ? static_cast<QWidget *>(m_edit) : m_combo ? static_cast<QWidget *>(m_combo.data()) : static_cast<QWidget *>(m_check.data());
+        QMessageBox::critical(view, QApplication::applicationDisplayName(), text);
     });
 }
 
@@ -75,7 +88,10 @@ void FieldBinding::handOver()
     if (!m_typed || !m_dataset.isEditing())
         return;
     m_showing = true; // the dataset echoes the value back; the box already shows it
-    m_dataset.setValue(m_field, viewText());
+    if (m_check)
+        m_dataset.setValue(m_field, m_check->isChecked() ? 1 : 0);
+    else
+        m_dataset.setValue(m_field, viewText());
     m_showing = false;
     m_typed = false;
 }
@@ -84,6 +100,8 @@ QString FieldBinding::viewText() const
 {
     if (m_edit)
         return m_edit->text();
+    if (m_check)
+        return m_check->isChecked() ? u"1"_s : u"0"_s;
     return m_combo ? m_combo->currentText() : QString();
 }
 
@@ -93,6 +111,8 @@ void FieldBinding::setViewText(const QString &text)
         m_edit->setText(text);
     else if (m_combo)
         m_combo->setCurrentText(text);
+    else if (m_check)
+        m_check->setChecked(text.toInt() != 0);
 }
 
 } // namespace cbc

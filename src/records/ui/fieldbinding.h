@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -21,6 +22,8 @@ class FieldBinding : public QObject
 public:
     FieldBinding(Dataset &dataset, QString field, QLineEdit *edit);
     FieldBinding(Dataset &dataset, QString field, QComboBox *combo);
+    // A yes-or-no field: ticked when it holds a number other than 0, stored as 1 or 0.
+    FieldBinding(Dataset &dataset, QString field, QCheckBox *check);
 
 private:
     void connectDataset();
@@ -34,6 +37,7 @@ private:
     QString m_field;
     QPointer<QLineEdit> m_edit;
     QPointer<QComboBox> m_combo;
+    QPointer<QCheckBox> m_check;
     bool m_showing = false;
     bool m_typed = false;
 };

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "records/datastore.h"
 #include "common/dayformat.h"
+#include "db/tables.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/historyviews.h"
 #include "records/ui/patientpanel.h"
@@ -45,6 +46,8 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(searchPage->caseRecordList, &DatasetGrid::mouseReleased, this, &RecordViews::caseRecordListReleased);
     connect(resultSetList, &DatasetGrid::mouseReleased, this, &RecordViews::resultSetListReleased);
     connect(deleteResultSetAction, &QAction::triggered, this, &RecordViews::deleteResultSet);
+    connect(reviewResultSetAction, &QAction::triggered, this, &RecordViews::reviewResultSet);
+    connect(reviewButton, &QPushButton::clicked, this, &RecordViews::reviewResultSet);
     connect(patientPanel, &PatientPanel::dateChosen, this, &RecordViews::datePickerChanged);
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
@@ -53,16 +56,24 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
 
 void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 {
-    resultSetList = new DatasetGrid(store.resultSets(),
-                                    {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180}, {u"日期"_s, ResultSet::date, 180}},
-                                    parent);
+    GridColumn reviewState(u"审核"_s, ResultSet::reviewedBy);
+    reviewState.whenEmpty = u"未审核"_s;
+    resultSetList = new DatasetGrid(
+        store.resultSets(),
+        {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180}, {u"日期"_s, ResultSet::date, 180}, reviewState},
+        parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
     resultSetList->setFixedHeight(189);
     resultSetMenu = new QMenu(resultSetList);
     resultSetMenu->setObjectName(u"PopupMenu1"_s);
     deleteResultSetAction = resultSetMenu->addAction(u"删除"_s);
     deleteResultSetAction->setObjectName(u"shanchu"_s);
+    reviewResultSetAction = resultSetMenu->addAction(u"审核"_s);
+    reviewResultSetAction->setObjectName(u"reviewResultSet"_s);
     resultSetList->setContextMenu(resultSetMenu);
+    reviewButton = new QPushButton(u"审核"_s, parent);
+    reviewButton->setObjectName(u"reviewButton"_s);
+    reviewButton->setToolTip(u"当前结果记录审核通过，以当前用户的名义"_s);
 
     resultEditStrip = new ResultEditStrip(store.resultItems(), parent);
 
@@ -165,6 +176,11 @@ void RecordViews::deleteResultSet()
 void RecordViews::saveResultItem()
 {
     run([this] { m_editing.saveResultItem(); });
+}
+
+void RecordViews::reviewResultSet()
+{
+    run([this] { m_editing.reviewResultSet(); });
 }
 
 } // namespace cbc

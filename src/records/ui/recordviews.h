@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QPushButton;
 class QWidget;
 
 namespace cbc {
@@ -34,6 +35,8 @@ public:
     DatasetGrid *resultSetList;       // DBGrid1
     QMenu *resultSetMenu;             // PopupMenu1
     QAction *deleteResultSetAction;   // shanchu, 删除
+    QAction *reviewResultSetAction;   // 审核 in the result-set list's menu
+    QPushButton *reviewButton;        // 审核 beside the result-set list
     ResultEditStrip *resultEditStrip; // Panel4
     DatasetGrid *resultGrid;          // DBGrid2
     HistoryViews *history;            // 修改记录 in the case-record list and the result grid
@@ -47,6 +50,7 @@ public:
     void datePickerChanged(const QDate &day);      // DateTimePicker1Change
     void deleteResultSet();                        // shanchuClick
     void saveResultItem();                         // Button14Click
+    void reviewResultSet();                        // 审核
 
 signals:
     // The case records of a search are listed: the window reloads and draws the first result set.

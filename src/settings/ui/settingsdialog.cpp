@@ -76,6 +76,7 @@ void SettingsDialog::bind(DataStore &store)
     new FieldBinding(settings, Settings::title, reportTitleEdit);
     new FieldBinding(settings, Settings::markerPrefix, markerPrefixEdit);
     new FieldBinding(settings, Settings::backupFolder, backupFolderEdit);
+    new FieldBinding(settings, Settings::printUnreviewed, printUnreviewedBox);
     logoBox->bind(settings, Settings::logo);
 
     namespace User = tables::User;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QFrame;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -52,6 +53,7 @@ public:
     QLineEdit *hospitalEdit = nullptr;         // DBLabeledEdit1: 医院名称, hospital
     QLineEdit *reportTitleEdit = nullptr;      // DBLabeledEdit2: 报告标题, reportname
     QLineEdit *markerPrefixEdit = nullptr;     // the analyzer's block marker prefix, markerprefix
+    QCheckBox *printUnreviewedBox = nullptr;   // unreviewed reports print without the mark, print_unreviewed
     LogoBox *logoBox = nullptr;                // DBImage1: LOGO, icon
     QPushButton *saveSettingsButton = nullptr; // Button1: 保存
     QLineEdit *userNameEdit = nullptr;         // DBLabeledEdit3: 姓名

@@ -4,6 +4,7 @@
 #include "settings/ui/settingsdialog.h"
 #include "settings/settingsrules.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,9 @@ void SettingsDialog::buildHospitalPanel()
     // Read at the next Start, like the port; saved with the rest of the row by the button beside it.
     markerPrefixEdit = labeledEdit(m_hospitalPanel, u"markerPrefixEdit"_s, u"仪器标记前缀"_s, {296, 156, 145, kEditHeight});
     markerPrefixEdit->setMaxLength(64);
+    printUnreviewedBox = new QCheckBox(u"未审核的报告照常打印，不标“未审核”"_s, m_hospitalPanel);
+    printUnreviewedBox->setObjectName(u"printUnreviewedBox"_s);
+    printUnreviewedBox->setGeometry(56, 196, 385, 22);
     markerPrefixEdit->setToolTip(u"分析仪数据块标记的前缀，正好 %1 个字符，下次“STart”时生效"_s.arg(kMarkerPrefixLength));
 }
 
