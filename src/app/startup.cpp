@@ -2,6 +2,7 @@
 
 #include "app/cli/verbsupport.h"
 #include "app/provisioning.h"
+#include "common/privatefiles.h"
 #include "app/station/stopsignals.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
@@ -88,8 +89,10 @@ int runWorkstation(int argc, char *argv[])
                 return 0;
             provisionDataFolder(folder, spec);
         }
+        const QString narrowed = narrowFolderToOwner(folder.root());
         // Start-up order: main window, settings dialog, data store, login window, about box.
         mainWindow = std::make_unique<MainWindow>(folder);
+        mainWindow->setStartNote(narrowed);
         auto *settings = new SettingsDialog(mainWindow.get());
         store = std::make_unique<DataStore>(spec);
         settings->bind(*store);

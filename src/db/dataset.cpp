@@ -336,6 +336,8 @@ void Dataset::post()
         return;
     emit aboutToPost();
     refuseInvalidDays();
+    if (m_writeCheck && !(m_state == State::Edit && m_changed.isEmpty()))
+        m_writeCheck(m_state == State::Insert ? Write::Insert : Write::Update);
     if (m_beforePost)
         m_beforePost();
     if (m_state == State::Insert)
@@ -380,6 +382,8 @@ void Dataset::remove()
     fetchAll();
     if (m_rows.isEmpty())
         throw Error(u"没有可删除的记录"_s);
+    if (m_writeCheck)
+        m_writeCheck(Write::Delete);
     const QVariant key = keyValue();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     Transaction transaction(db);

@@ -120,6 +120,14 @@ public:
     void setBeforePost(std::function<void()> check) { m_beforePost = std::move(check); } // BeforePost
     void remove();
 
+    // Runs before every row is written or deleted, ahead of BeforePost: it may throw to refuse, and
+    // the row then stays pending. The data store asks the signed-in user's rights here, so a change
+    // is refused whichever window or command makes it.
+    enum class Write { Insert, Update, Delete };
+    void setWriteCheck(std::function<void(Write)> check) { m_writeCheck = std::move(check); }
+    // The fields of the pending row set since the edit or insert began.
+    const QSet<QString> &changedFields() const { return m_changed; }
+
     // With a history, every post and delete also writes what changed, in the same transaction.
     void setHistory(const RowChangeLog *history) { m_history = history; }
 
@@ -164,6 +172,7 @@ private:
     QStringList m_dayFields;
     const RowChangeLog *m_history = nullptr;
     std::function<void()> m_beforePost;
+    std::function<void(Write)> m_writeCheck;
 };
 
 } // namespace cbc

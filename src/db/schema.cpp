@@ -153,6 +153,22 @@ void addReviewColumns(QSqlDatabase &db)
                         Schema::quote(tables::Settings::table), Schema::quote(tables::Settings::printUnreviewed)));
 }
 
+// Users carry a role in 权限: 管理员, 检验 or 审核, and only an administrator manages users and the
+// settings. A database from before the roles had nobody with that text, so every user it holds
+// becomes an administrator: the clinic keeps someone who can manage it. A database that already has
+// one is left as it is.
+void giveExistingUsersAdministratorRights(QSqlDatabase &db)
+{
+    const QString users = Schema::quote(u"mima"_s);
+    const QString rights = Schema::quote(u"权限"_s);
+    const SqlBindings administrator{{u":role"_s, u"管理员"_s}};
+    QSqlQuery query = execSql(db, u"SELECT COUNT(*) FROM %1 WHERE TRIM(%2) = :role"_s.arg(users, rights), administrator);
+    const bool hasAdministrator = nextRow(query) && query.value(0).toInt() > 0;
+    query.finish();
+    if (!hasAdministrator)
+        execSql(db, u"UPDATE %1 SET %2 = :role"_s.arg(users, rights), administrator);
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -180,7 +196,9 @@ const std::vector<std::pair<QString, QStringList>> &usedColumns()
 const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
 {
     static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2,
-                                                                         addBackupFolderSetting, addReviewColumns};
+                                                                         addBackupFolderSetting,
+                                                                         giveExistingUsersAdministratorRights,
+                                                                         addReviewColumns};
     return steps;
 }
 

@@ -38,6 +38,12 @@ QString kindText(ChangeKind kind)
         return u"insert"_s;
     case ChangeKind::Delete:
         return u"delete"_s;
+    case ChangeKind::SignIn:
+        return u"signin"_s;
+    case ChangeKind::SignOut:
+        return u"signout"_s;
+    case ChangeKind::Refused:
+        return u"refused"_s;
     case ChangeKind::Update:
         break;
     }
@@ -50,6 +56,12 @@ ChangeKind kindOf(const QString &text)
         return ChangeKind::Insert;
     if (text == u"delete"_s)
         return ChangeKind::Delete;
+    if (text == u"signin"_s)
+        return ChangeKind::SignIn;
+    if (text == u"signout"_s)
+        return ChangeKind::SignOut;
+    if (text == u"refused"_s)
+        return ChangeKind::Refused;
     return ChangeKind::Update;
 }
 
@@ -152,6 +164,13 @@ void ChangeHistory::recordWholeRow(const QString &table, const QString &keyField
         entries.append({{}, {}, table, key, row.fieldName(i), change, added ? QString() : text, added ? text : QString()});
     }
     write(entries);
+}
+
+void ChangeHistory::recordEvent(ChangeKind kind, const QString &table, const QString &rowKey, const QString &text) const
+{
+    // Empty, not null: the key and field columns take no nulls.
+    const auto notNull = [](const QString &value) { return value.isNull() ? u""_s : value; };
+    write({{{}, {}, notNull(table), notNull(rowKey), u""_s, kind, QString(), text}});
 }
 
 void ChangeHistory::recordDeletionOfRowsWhere(const QString &table, const QString &keyField, const QString &field,

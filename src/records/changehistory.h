@@ -11,7 +11,9 @@
 
 namespace cbc {
 
-enum class ChangeKind { Insert, Update, Delete };
+// Changes of stored rows, and the events of the sign-in (SignIn, SignOut, Refused: an action the
+// user's role does not allow, or a wrong password).
+enum class ChangeKind { Insert, Update, Delete, SignIn, SignOut, Refused };
 
 // One changed field of one row, as kept in table cbcdesk_history.
 struct HistoryEntry
@@ -47,6 +49,9 @@ public:
     void recordUpdate(const QString &table, const QString &keyField, const QSqlRecord &before,
                       const QSqlRecord &after) const override;
     void recordDeletion(const QString &table, const QString &keyField, const QSqlRecord &row) const override;
+    // An event without changed fields: a sign-in or sign-out of the user row key, or a refusal of what
+    // text says, on the row key of table (either may be empty).
+    void recordEvent(ChangeKind kind, const QString &table, const QString &rowKey, const QString &text) const;
     // Records the deletion of every row of table whose field holds value, before the caller deletes them.
     void recordDeletionOfRowsWhere(const QString &table, const QString &keyField, const QString &field,
                                    const QString &value) const;

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "db/schema.h"
 #include "db/tables.h"
+#include "records/userrights.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     , m_database(spec)
     , m_history(m_database.connectionName())
     , m_itemChanges(m_database, m_history)
+    , m_session(m_history)
     , m_caseRecords(connectionName(), tables::CaseRecord::table, tables::CaseRecord::key, selectAll(tables::CaseRecord::table), this)
     , m_resultSets(connectionName(), tables::ResultSet::table, tables::ResultSet::key, selectAll(tables::ResultSet::table), this)
     , m_resultItems(connectionName(), tables::ResultItem::table, tables::ResultItem::key, selectAll(tables::ResultItem::table), this)
@@ -37,6 +39,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
     for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
         dataset->setHistory(&m_history);
     m_resultItems.setHistory(&m_itemChanges);
+    installWriteChecks();
     m_settings.open();
     m_users.open();
     m_ranges.open();
@@ -46,6 +49,21 @@ DataStore::~DataStore()
 {
     for (Dataset *dataset : {&m_caseRecords, &m_resultSets, &m_resultItems, &m_settings, &m_users, &m_ranges})
         dataset->close();
+}
+
+void DataStore::installWriteChecks()
+{
+    const auto requiring = [this](Action action, Dataset &dataset) {
+        dataset.setWriteCheck([this, action, &dataset](Dataset::Write write) {
+            const QString rowKey = write == Dataset::Write::Insert ? QString() : dataset.text(dataset.keyField());
+            m_session.require(action, dataset.table(), rowKey);
+        });
+    };
+    for (Dataset *records : {&m_caseRecords, &m_resultSets, &m_resultItems})
+        requiring(Action::EditRecords, *records);
+    requiring(Action::ChangeSettings, m_settings);
+    requiring(Action::ChangeRanges, m_ranges);
+    m_users.setWriteCheck([this](Dataset::Write write) { checkUserWrite(m_session, m_database, m_users, write); });
 }
 
 void DataStore::createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/changehistory.h"
+#include "records/session.h"
 #include "db/connection.h"
 #include "records/database.h"
 #include "records/review.h"
@@ -42,14 +43,21 @@ public:
 
     // Every change posted or deleted through the datasets is written here, naming the current user.
     ChangeHistory &history() { return m_history; }
-    // The logged-in user; until a login, the operating-system account.
+    // The name the history gives the user; until a login, the operating-system account.
     void setCurrentUser(const QString &user) { m_history.setUser(user); }
     QString currentUser() const { return m_history.user(); }
+    // The signed-in user and their role. Every write of the datasets asks it first: a change the
+    // role does not allow is refused with AccessDenied, whichever window or command makes it.
+    Session &session() { return m_session; }
+    const Session &session() const { return m_session; }
 
 private:
+    void installWriteChecks();
+
     Database m_database;
     ChangeHistory m_history;
     ItemCorrectionLog m_itemChanges; // the history of the result items, withdrawing a review they change
+    Session m_session;
     Dataset m_caseRecords;  // ADOQuery1: case records, table x
     Dataset m_resultSets;   // ADOQuery2: result sets, table shuju
     Dataset m_resultItems;  // ADOQuery3: result items, table bl_suju

@@ -68,6 +68,12 @@ QString changeName(ChangeKind change)
         return u"新建"_s;
     case ChangeKind::Delete:
         return u"删除"_s;
+    case ChangeKind::SignIn:
+        return u"登录"_s;
+    case ChangeKind::SignOut:
+        return u"注销"_s;
+    case ChangeKind::Refused:
+        return u"拒绝"_s;
     case ChangeKind::Update:
         break;
     }

@@ -6,6 +6,7 @@
 #include "db/sqlexec.h"
 #include "db/tables.h"
 #include "records/database.h"
+#include "records/session.h"
 
 #include <QSqlRecord>
 
@@ -61,8 +62,9 @@ std::optional<SettingsRow> SettingsRepository::read(qint64 key) const
     return settingsFrom(row);
 }
 
-void SettingsRepository::write(const SettingsRow &row, const RowChangeLog &history)
+void SettingsRepository::write(const SettingsRow &row, const Session &session, const RowChangeLog &history)
 {
+    session.require(Action::ChangeSettings, Settings::table, QString::number(row.key));
     QSqlDatabase db = m_db.handle();
     Transaction transaction(db);
     const QSqlRecord before = storedRow(db, row.key);

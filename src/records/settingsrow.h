@@ -11,6 +11,7 @@ namespace cbc {
 
 class Database;
 class RowChangeLog;
+class Session;
 
 // The workstation's settings: the one row of its settings table.
 struct SettingsRow
@@ -38,8 +39,9 @@ public:
     StoredRow readAllColumns() const;
 
     // Stores every field of the row with row.key, in one transaction with the history of what changed.
-    // Throws cbc::Error when no such row is stored.
-    void write(const SettingsRow &row, const RowChangeLog &history);
+    // Only an administrator changes the settings: anyone else is refused with AccessDenied. Throws
+    // cbc::Error when no such row is stored.
+    void write(const SettingsRow &row, const Session &session, const RowChangeLog &history);
 
 private:
     Database &m_db;

@@ -4,6 +4,7 @@
 #include "db/schema.h"
 #include "db/tables.h"
 #include "records/datastore.h"
+#include "records/users.h"
 
 #include <sodium.h>
 
@@ -49,6 +50,19 @@ QString hash(const QString &password)
     return QString::fromLatin1(out);
 }
 
+void requireAcceptable(const QString &password)
+{
+    const qsizetype length = password.trimmed().size();
+    if (length < kMinimumLength)
+        throw Error(u"密码至少要 %1 个字符（现在是 %2 个）"_s.arg(kMinimumLength).arg(length));
+}
+
+QString hashNew(const QString &password)
+{
+    requireAcceptable(password);
+    return hash(password);
+}
+
 bool isHash(const QString &stored)
 {
     return stored.trimmed().startsWith(QLatin1StringView(kHashPrefix));
@@ -85,6 +99,13 @@ QStringList UserAccounts::names()
 
 bool UserAccounts::checkLogin(const QString &name, const QString &password)
 {
+    Session &session = m_store.session();
+    LoginThrottle &throttle = session.loginThrottle();
+    if (const int wait = throttle.secondsToWait(name); wait > 0) {
+        const QString text = u"密码错误次数过多，请等 %1 秒后再试"_s.arg(wait);
+        session.recordRefusal(User::table, QString(), u"%1：%2"_s.arg(name, text));
+        throw LoginWait(text);
+    }
     Dataset &users = m_store.users();
     users.setStatement(usersStatement(true));
     users.setParameter(u"name"_s, name);
@@ -93,29 +114,73 @@ bool UserAccounts::checkLogin(const QString &name, const QString &password)
     if (!accepted) {
         users.setStatement(usersStatement(false));
         users.open();
+        if (name.isEmpty())
+            return false;
+        const int wait = throttle.recordFailure(name);
+        session.recordRefusal(User::table, QString(), u"%1：登录密码错误"_s.arg(name));
+        if (wait > 0)
+            throw LoginWait(u"密码错误！已连续 %1 次输错，请等 %2 秒后再试"_s.arg(LoginThrottle::kFailuresBeforeWait).arg(wait));
         return false;
     }
+    throttle.recordSuccess(name);
+    const SignedInUser user{users.value(User::key).toLongLong(), users.text(User::name), roleFromText(users.text(User::rights))};
     // From here on every change names this user.
-    m_store.setCurrentUser(users.text(User::name));
+    session.signIn(user);
     if (!passwords::isHash(users.text(User::password))) {
-        users.setValue(User::password, passwords::hash(password));
-        users.post();
+        // The user's own row, whatever their role: not a change of the users dataset.
+        UserRepository(m_store.db()).storePasswordHash(user.key, passwords::hash(password), m_store.history());
+        users.open();
+    }
+    if (user.role == Role::Administrator) {
+        users.setStatement(usersStatement(false));
+        users.open();
     }
     return true;
+}
+
+void UserAccounts::signOut()
+{
+    m_store.session().signOut();
+    Dataset &users = m_store.users();
+    users.setStatement(usersStatement(false));
+    users.open();
 }
 
 void UserAccounts::addUser(const QString &name, const QString &password, const QString &rights)
 {
     if (name.trimmed().isEmpty())
         throw Error(u"用户名不能为空"_s);
+    const QString hash = passwords::hashNew(password);
     // Through the users dataset, so that the checks of a user row apply here too.
     Dataset &users = m_store.users();
     users.open();
     users.insert();
     users.setValue(User::name, name);
-    users.setValue(User::password, passwords::hash(password));
+    users.setValue(User::password, hash);
     users.setValue(User::rights, rights);
-    users.post();
+    try {
+        users.post();
+    } catch (...) {
+        users.cancel();
+        throw;
+    }
+}
+
+void UserAccounts::changeOwnPassword(const QString &oldPassword, const QString &newPassword)
+{
+    const Session &session = m_store.session();
+    if (!session.user())
+        throw AccessDenied(u"请先登录，再修改密码"_s);
+    const QString key = QString::number(session.user()->key);
+    UserRepository stored(m_store.db());
+    const std::optional<StoredUser> user = stored.read(session.user()->key);
+    if (!user)
+        throw Error(u"没有找到用户“%1”"_s.arg(session.user()->name));
+    if (!passwords::matches(user->passwordHash, oldPassword)) {
+        session.recordRefusal(User::table, key, u"修改密码：原密码错误"_s);
+        throw AccessDenied(u"原密码错误，密码没有修改"_s);
+    }
+    stored.storePasswordHash(user->key, passwords::hashNew(newPassword), m_store.history());
 }
 
 } // namespace cbc

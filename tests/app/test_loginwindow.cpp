@@ -1,5 +1,6 @@
 #include "messageboxcatcher.h"
 #include "records/useraccounts.h"
+#include "signedin.h"
 #include "tempstore.h"
 #include "app/ui/loginwindow.h"
 
@@ -20,8 +21,10 @@ private slots:
     void init()
     {
         m_store = std::make_unique<TempStore>();
-        cbc::UserAccounts(*m_store->store).addUser(u"admin"_s, u"Secret-1"_s);
-        cbc::UserAccounts(*m_store->store).addUser(u"护士"_s, u"pw"_s);
+        cbc::UserAccounts(*m_store->store).addUser(u"admin"_s, u"Secret-1"_s, u"管理员"_s);
+        signInAs(*m_store->store, u"admin"_s);
+        cbc::UserAccounts(*m_store->store).addUser(u"护士"_s, u"Nurse-pw1"_s);
+        cbc::UserAccounts(*m_store->store).signOut();
         m_login = std::make_unique<cbc::LoginWindow>(*m_store->store);
         m_login->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_login.get()));

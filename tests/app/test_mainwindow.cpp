@@ -29,14 +29,15 @@ private slots:
         cbc::applyLightTheme(*qApp); // the program's own fonts, which the layouts are measured in
     }
 
-    void toolbarHasNineCommandsInThreeGroups()
+    // The nine commands of the toolbar, and 注销 before 退出.
+    void toolbarHasTenCommandsInThreeGroups()
     {
         cbc::MainWindow window(cbc::DataFolder(u"/nonexistent"_s));
         QStringList captions;
         for (QAction *action : window.toolBar()->actions())
             captions << (action->isSeparator() ? u"|"_s : action->text());
         QCOMPARE(captions, QStringList({u"新建病历"_s, u"保存"_s, u"删除"_s, u"|"_s, u"设置"_s, u"打印预览"_s,
-                                        u"STart"_s, u"停止"_s, u"|"_s, u"关于"_s, u"退出"_s}));
+                                        u"STart"_s, u"停止"_s, u"|"_s, u"关于"_s, u"注销"_s, u"退出"_s}));
         for (QAction *action : window.toolBar()->actions())
             QVERIFY(action->isSeparator() || !action->icon().isNull());
         QCOMPARE(window.windowTitle(), u"血常规 V1.6"_s);

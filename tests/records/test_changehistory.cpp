@@ -100,7 +100,7 @@ private slots:
             << Expected{u"reportname"_s, u"icon"_s, ChangeKind::Update, QString(), u"（6 字节的数据）"_s}
             << u"SELECT count(*) FROM reportname WHERE icon IS NOT NULL"_s << u"1"_s;
         QTest::newRow("new user: the password only as set")
-            << Change([](Fixture &f) { cbc::UserAccounts(*f.t.store).addUser(u"王护士"_s, u"secret"_s); })
+            << Change([](Fixture &f) { cbc::UserAccounts(*f.t.store).addUser(u"王护士"_s, u"secret-pw"_s); })
             << Expected{u"mima"_s, u"密码"_s, ChangeKind::Insert, QString(), u"（不显示）"_s}
             << u"SELECT count(*) FROM mima"_s << u"1"_s;
         QTest::newRow("reference range")
@@ -205,11 +205,11 @@ private slots:
         TempStore t;
         cbc::UserAccounts accounts(*t.store);
         QCOMPARE(t.store->currentUser(), cbc::ChangeHistory::systemAccountUser());
-        accounts.addUser(u"张医生"_s, u"pw"_s);
+        accounts.addUser(u"张医生"_s, u"pw-12345"_s);
         QCOMPARE(t.store->history().ofRow(u"mima"_s, u"1"_s).first().user, cbc::ChangeHistory::systemAccountUser());
         QVERIFY(!accounts.checkLogin(u"张医生"_s, u"wrong"_s));
         QCOMPARE(t.store->currentUser(), cbc::ChangeHistory::systemAccountUser());
-        QVERIFY(accounts.checkLogin(u"张医生"_s, u"pw"_s));
+        QVERIFY(accounts.checkLogin(u"张医生"_s, u"pw-12345"_s));
         QCOMPARE(t.store->currentUser(), u"张医生"_s);
     }
 
@@ -274,6 +274,7 @@ private slots:
         t.store.reset();
         t.store = std::make_unique<cbc::DataStore>(t.connection());
         QVERIFY(t.store->database().tables().contains(u"cbcdesk_history"_s));
+        signInAs(*t.store, u"管理"_s);
         Dataset &settings = t.store->settings();
         settings.setValue(u"coma1"_s, u"COM3"_s);
         settings.post();

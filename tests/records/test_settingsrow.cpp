@@ -3,6 +3,7 @@
 #include "records/changehistory.h"
 #include "records/datastore.h"
 #include "records/settingsrow.h"
+#include "signedin.h"
 #include "tempstore.h"
 
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
     {
         QFETCH(QByteArray, logo);
         TempStore t;
+        signInAs(*t.store, u"管理"_s);
         cbc::SettingsRepository settings(t.store->db());
         std::optional<cbc::SettingsRow> row = settings.read();
         QVERIFY(row.has_value());
@@ -46,9 +48,9 @@ private slots:
         row->serialPort = u"ttyUSB0"_s;
         row->markerPrefix = u"\x02"_s + u'A';
         row->backupFolder = u"/media/备份"_s;
-        settings.write(*row, t.store->history());
+        settings.write(*row, t.store->session(), t.store->history());
         row->logo = logo;
-        settings.write(*row, t.store->history());
+        settings.write(*row, t.store->session(), t.store->history());
 
         for (const std::optional<cbc::SettingsRow> &stored : {settings.read(), settings.read(row->key)}) {
             QVERIFY(stored.has_value());
@@ -70,11 +72,12 @@ private slots:
     void aRowNotStoredIsNeitherReadNorWritten()
     {
         TempStore t;
+        signInAs(*t.store, u"管理"_s);
         cbc::SettingsRepository settings(t.store->db());
         cbc::SettingsRow missing = *settings.read();
         missing.key += 1000;
         QVERIFY(!settings.read(missing.key).has_value());
-        QVERIFY_THROWS_EXCEPTION(cbc::Error, settings.write(missing, t.store->history()));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, settings.write(missing, t.store->session(), t.store->history()));
         QVERIFY(!settings.read(missing.key).has_value());
     }
 };

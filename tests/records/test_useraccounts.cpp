@@ -88,11 +88,11 @@ private slots:
     void passwordsAreNeverStoredInTheClear()
     {
         TempStore t;
-        cbc::UserAccounts(*t.store).addUser(u"u"_s, u"  spaced  "_s);
+        cbc::UserAccounts(*t.store).addUser(u"u"_s, u"  spaced-pw  "_s);
         QSqlQuery q(t.store->database());
         QVERIFY(q.exec(u"SELECT \"密码\" FROM mima"_s) && q.next());
         QVERIFY(!q.value(0).toString().contains(u"spaced"_s));
-        QVERIFY(cbc::UserAccounts(*t.store).checkLogin(u"u"_s, u"spaced"_s));
+        QVERIFY(cbc::UserAccounts(*t.store).checkLogin(u"u"_s, u"spaced-pw"_s));
     }
 
     void namesListEveryRowInOrder()

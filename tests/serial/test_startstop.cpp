@@ -7,6 +7,7 @@
 #include "records/datastore.h"
 #include "simulatedtransmission.h"
 #include "caserecords.h"
+#include "signedin.h"
 #include "tempstore.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
@@ -29,6 +30,7 @@ struct Workstation
 
     explicit Workstation(const QString &port, bool withCaseRecord = true)
     {
+        signInAs(*t.store, u"管理"_s); // the port is an administrator's
         cbc::Dataset &settings = t.store->settings();
         settings.setValue(u"coma1"_s, port);
         settings.post();

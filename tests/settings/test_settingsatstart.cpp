@@ -10,6 +10,7 @@
 #include "records/useraccounts.h"
 #include "settings/ui/portlistbox.h"
 #include "settings/ui/settingsdialog.h"
+#include "signedin.h"
 #include "tempstore.h"
 #include "typing.h"
 
@@ -31,6 +32,7 @@ struct Workstation
 
     Workstation()
     {
+        signInAs(*t.store, u"管理"_s); // the port and the ranges are an administrator's
         cbc::Dataset &cases = t.store->caseRecords();
         cases.open();
         cases.insert();

@@ -7,6 +7,7 @@
 #include "settings/ui/logobox.h"
 #include "settings/ui/portlistbox.h"
 #include "settings/ui/settingsdialog.h"
+#include "signedin.h"
 #include "tempstore.h"
 #include "typing.h"
 
@@ -30,12 +31,14 @@ struct Fixture
 
     Fixture()
     {
-        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"Secret-1"_s);
+        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"Secret-1"_s, u"管理员"_s);
         open();
     }
 
+    // Opened by an administrator, who sees and changes every panel.
     void open()
     {
+        signInAs(*t.store, u"管理"_s);
         dialog = std::make_unique<cbc::SettingsDialog>();
         dialog->bind(*t.store);
         dialog->show();
@@ -204,7 +207,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, usersLeft);
         Fixture f;
-        cbc::UserAccounts(*f.t.store).addUser(u"护士"_s, u"pw"_s);
+        cbc::UserAccounts(*f.t.store).addUser(u"护士"_s, u"Nurse-pw1"_s, u"管理员"_s);
         MessageBoxCatcher boxes{QMessageBox::StandardButton(answer)};
         QTest::mouseClick(f.dialog->deleteUserButton, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{u"你真的想删除当前姓名吗?"_s});
@@ -227,8 +230,8 @@ private slots:
         QVERIFY(f.dialog->passwordEdit->text().isEmpty()); // not the stored hash
         QTest::mouseClick(f.dialog->addUserButton, Qt::LeftButton);
         typeInto(f.dialog->userNameEdit, u"李护士"_s);
-        typeInto(f.dialog->passwordEdit, u" Pass 1 "_s);
-        QCOMPARE(f.dialog->passwordEdit->displayText(), u"********"_s);
+        typeInto(f.dialog->passwordEdit, u" Pass 1234 "_s);
+        QCOMPARE(f.dialog->passwordEdit->displayText(), u"***********"_s);
         typeInto(f.dialog->rightsEdit, u"随便写"_s); // rights are kept as typed
         QTest::mouseClick(f.dialog->saveUserButton, Qt::LeftButton);
 
@@ -246,7 +249,7 @@ private slots:
         typeInto(f.dialog->rightsEdit, u"检验"_s);
         QTest::mouseClick(f.dialog->saveUserButton, Qt::LeftButton);
         QCOMPARE(f.stored(u"mima"_s, u"密码"_s, u"WHERE \"姓名\" = '李护士'"_s).toString(), hash);
-        QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"李护士"_s, u"Pass 1"_s));
+        QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"李护士"_s, u"Pass 1234"_s));
     }
 
     void newUserWithoutPasswordOrWithATakenNameIsRefused_data()
@@ -255,14 +258,14 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("no password") << u"王医生"_s << QString();
         QTest::newRow("blank password") << u"王医生"_s << u"   "_s;
-        QTest::newRow("name taken") << u"admin"_s << u"pw"_s;
+        QTest::newRow("name taken") << u"admin"_s << u"Password-9"_s;
     }
     void newUserWithoutPasswordOrWithATakenNameIsRefused()
     {
         QFETCH(QString, name);
         QFETCH(QString, password);
         Fixture f;
-        cbc::UserAccounts(*f.t.store).addUser(u"护士"_s, u"pw"_s);
+        cbc::UserAccounts(*f.t.store).addUser(u"护士"_s, u"Nurse-pw1"_s, u"管理员"_s);
         MessageBoxCatcher boxes;
         QTest::mouseClick(f.dialog->addUserButton, Qt::LeftButton);
         typeInto(f.dialog->userNameEdit, name);
@@ -276,6 +279,40 @@ private slots:
         QTest::mouseClick(f.dialog->addUserButton, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 3);
         QCOMPARE(f.count(u"mima"_s), 2);
+    }
+
+    // A technician sees the settings but changes only their own password, and that with the old one.
+    void aTechnicianChangesOnlyTheirOwnPassword()
+    {
+        Fixture f;
+        cbc::UserAccounts(*f.t.store).addUser(u"小王"_s, u"Password-1"_s, u"检验"_s);
+        f.dialog.reset();
+        QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"小王"_s, u"Password-1"_s));
+        f.dialog = std::make_unique<cbc::SettingsDialog>();
+        f.dialog->bind(*f.t.store);
+        f.dialog->show();
+        QVERIFY(!f.dialog->hospitalEdit->isEnabled());
+        QVERIFY(!f.dialog->saveRangeButton->isEnabled());
+        QVERIFY(!f.dialog->addUserButton->isVisible());
+        QVERIFY(!f.dialog->deleteUserButton->isVisible());
+        QVERIFY(f.dialog->rightsEdit->isReadOnly());
+        QVERIFY(f.dialog->oldPasswordEdit->isVisible());
+        QCOMPARE(f.dialog->userList->model()->rowCount(), 1);
+
+        MessageBoxCatcher boxes;
+        typeInto(f.dialog->oldPasswordEdit, u"Guess-123"_s);
+        typeInto(f.dialog->passwordEdit, u"Another-2"_s);
+        QTest::mouseClick(f.dialog->saveUserButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().at(0).contains(u"原密码错误"_s));
+        f.dialog->oldPasswordEdit->clear();
+        typeInto(f.dialog->oldPasswordEdit, u"Password-1"_s);
+        QTest::mouseClick(f.dialog->saveUserButton, Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 2);
+        QCOMPARE(boxes.texts().at(1), u"密码已修改"_s);
+        QVERIFY(!f.t.store->users().isEditing());
+        cbc::UserAccounts(*f.t.store).signOut();
+        QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"小王"_s, u"Another-2"_s));
     }
 
     void nonNumericBoundIsStoredAfterTheDialogSaysSo()

@@ -6,6 +6,7 @@
 #include "settings/logopicture.h"
 #include "settings/portlist.h"
 #include "settings/settingsrules.h"
+#include "signedin.h"
 #include "tempstore.h"
 
 #include <QBuffer>
@@ -159,6 +160,7 @@ private slots:
     void settingsRowRefusesAMarkerPrefixOfAnotherLength()
     {
         TempStore t;
+        signInAs(*t.store, u"管理"_s);
         cbc::installSettingsChecks(*t.store);
         cbc::Dataset &settings = t.store->settings();
         settings.setValue(u"markerprefix"_s, u"SHORT"_s);
@@ -188,6 +190,7 @@ private slots:
         QFETCH(bool, stored);
         TempStore t;
         cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"Secret-1"_s);
+        signInAs(*t.store, u"管理"_s);
         cbc::installSettingsChecks(*t.store);
         cbc::Dataset &users = t.store->users();
         users.insert();
@@ -208,8 +211,9 @@ private slots:
     void renamingOntoAnotherUsersNameIsRefused()
     {
         TempStore t;
-        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"a"_s);
-        cbc::UserAccounts(*t.store).addUser(u"护士"_s, u"b"_s);
+        signInAs(*t.store, u"管理"_s);
+        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"Admin-pw1"_s);
+        cbc::UserAccounts(*t.store).addUser(u"护士"_s, u"Nurse-pw1"_s);
         cbc::installSettingsChecks(*t.store);
         cbc::Dataset &users = t.store->users();
         users.close();
@@ -229,12 +233,14 @@ private slots:
     void lastUserIsNeverDeleted()
     {
         TempStore t;
-        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"a"_s);
-        cbc::UserAccounts(*t.store).addUser(u"护士"_s, u"b"_s);
+        cbc::UserAccounts(*t.store).addUser(u"admin"_s, u"Admin-pw1"_s, u"管理员"_s);
+        signInAs(*t.store, u"管理"_s);
+        cbc::UserAccounts(*t.store).addUser(u"护士"_s, u"Nurse-pw1"_s);
         cbc::Dataset &users = t.store->users();
         // After a login the dataset holds only the logged-in user's rows; the table counts.
-        QVERIFY(cbc::UserAccounts(*t.store).checkLogin(u"护士"_s, u"b"_s));
+        QVERIFY(cbc::UserAccounts(*t.store).checkLogin(u"护士"_s, u"Nurse-pw1"_s));
         QCOMPARE(users.rowCount(), 1);
+        signInAs(*t.store, u"管理"_s); // an administrator removes the nurse who left
         cbc::deleteCurrentUser(*t.store);
         QCOMPARE(userCount(t), 1);
         users.setStatement(u"select * from  mima"_s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signedin.h"
+
 #include "analyzer/catalogue.h"
 #include "records/datastore.h"
 #include "records/recordediting.h"
@@ -38,7 +40,7 @@ struct Fixture
                           entry.range});
         results.completeResultSet(id, u"0001"_s, u"2026-12-13"_s, items);
         resultSetId = QString::number(id);
-        t.store->setCurrentUser(u"李医生"_s);
+        signInAs(*t.store, u"李医生"_s); // settings and ranges too: an administrator
         editing.search(cbc::CaseSearch::lastDays(3, kToday));
         editing.caseRecordClicked();
     }
@@ -49,7 +51,8 @@ struct Fixture
         query.next();
         return query.value(0).toString();
     }
-    int historyRows() { return scalar(u"SELECT count(*) FROM cbcdesk_history"_s).toInt(); }
+    // Rows of changed fields; the sign-in of the fixture's user is no change.
+    int historyRows() { return scalar(u"SELECT count(*) FROM cbcdesk_history WHERE change_kind <> 'signin'"_s).toInt(); }
     QString itemKey(const QString &code)
     {
         Dataset &items = t.store->resultItems();

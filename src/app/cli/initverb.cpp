@@ -33,6 +33,7 @@ int runInit(const QCommandLineParser &parser, QTextStream &out)
         throw Error(u"数据库已存在：%1，未做任何更改"_s.arg(spec.describe()));
     // Ask before touching anything, so a mistyped password leaves no half-made folder behind.
     const QString password = readNewPassword(user);
+    passwords::requireAcceptable(password);
     provisionDataFolder(folder, spec);
     DataStore store(spec);
     UserAccounts(store).addUser(user, password, u"管理员"_s);

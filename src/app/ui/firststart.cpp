@@ -1,5 +1,8 @@
 #include "app/ui/firststart.h"
 
+#include "common/error.h"
+#include "records/useraccounts.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -72,8 +75,15 @@ void FirstUserDialog::check()
         m_problem->setText(u"密码不能为空"_s);
     else if (password() != m_repeat->text())
         m_problem->setText(u"两次输入的密码不一致"_s);
-    else
+    else {
+        try {
+            passwords::requireAcceptable(password());
+        } catch (const Error &tooShort) {
+            m_problem->setText(tooShort.text());
+            return;
+        }
         accept();
+    }
 }
 
 } // namespace cbc

@@ -163,6 +163,14 @@ void LoginWindow::fillUserNames()
     }
 }
 
+void LoginWindow::resetForNextUser()
+{
+    m_closeFlag = false;
+    userName->setEditText(QString());
+    password->clear();
+    userName->setFocus();
+}
+
 void LoginWindow::confirmLogin()
 {
     try {
@@ -171,6 +179,11 @@ void LoginWindow::confirmLogin()
             accept();
             return;
         }
+    } catch (const LoginWait &wait) {
+        showMessage(this, wait.text());
+        password->clear();
+        password->setFocus();
+        return;
     } catch (...) {
         // The database's own text; the inputs keep what was typed.
         showMessage(this, currentErrorText());

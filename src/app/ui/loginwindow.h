@@ -33,6 +33,8 @@ public:
     explicit LoginWindow(DataStore &store, QWidget *parent = nullptr);
 
     bool closeFlag() const { return m_closeFlag; }
+    // Empty inputs and a clear close flag, for the next sign-in after a sign-out.
+    void resetForNextUser();
 
     void fillUserNames(); // ComboBox1DropDown: fill the user-name list
     void confirmLogin(); // Button1Click: 确定, check the name and password

@@ -29,6 +29,7 @@ MainToolBar::MainToolBar(QWidget *parent)
     stopAction = addCommand(u"停止"_s, QStyle::SP_MediaStop);
     addSeparator();
     aboutAction = addCommand(u"关于"_s, QStyle::SP_MessageBoxInformation);
+    signOutAction = addCommand(u"注销"_s, QStyle::SP_DialogResetButton);
     exitAction = addCommand(u"退出"_s, QStyle::SP_DialogCloseButton);
 }
 

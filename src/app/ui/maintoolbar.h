@@ -22,6 +22,7 @@ public:
     QAction *startAction; // ToolButton1: STart, open the serial connection
     QAction *stopAction; // ToolButton7: 停止, close the serial connection
     QAction *aboutAction; // ToolButton9: 关于, about box
+    QAction *signOutAction; // 注销: back to the login window
     QAction *exitAction; // ToolButton5: 退出, exit
 
 private:

@@ -9,6 +9,7 @@
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
 #include "records/datastore.h"
+#include "records/useraccounts.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/recordviews.h"
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,7 +57,15 @@ MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     m_toolBar = new MainToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     statusBar()->setSizeGripEnabled(false);
+    createFileMenu();
     connectCommands();
+}
+
+void MainWindow::createFileMenu()
+{
+    QMenu *file = menuBar()->addMenu(u"文件"_s);
+    file->addAction(m_toolBar->signOutAction);
+    file->addAction(m_toolBar->exitAction);
 }
 
 void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about)
@@ -82,8 +92,11 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     const Database &db = m_store->db();
     const ConnectionSpec &spec = db.spec();
     // A server database's name alone does not say which server several workstations share.
-    statusBar()->showMessage(db.onServer() ? u"数据库：%1（服务器 %2:%3）"_s.arg(spec.databaseName, spec.host).arg(spec.port)
-                                           : u"数据库：%1"_s.arg(spec.describe()));
+    QString where = db.onServer() ? u"数据库：%1（服务器 %2:%3）"_s.arg(spec.databaseName, spec.host).arg(spec.port)
+                                  : u"数据库：%1"_s.arg(spec.describe());
+    if (!m_startNote.isEmpty())
+        where += u"；"_s + m_startNote;
+    statusBar()->showMessage(where);
     createImportStation();
     connectRecordViews();
     createDailyBackup();
@@ -285,6 +298,7 @@ QWidget *MainWindow::createPages()
 void MainWindow::connectCommands()
 {
     connect(m_toolBar->exitAction, &QAction::triggered, this, [this] { exitProgram(); });
+    connect(m_toolBar->signOutAction, &QAction::triggered, this, [this] { signOut(); });
     connect(m_toolBar->newCaseRecordAction, &QAction::triggered, this, [this] { createCaseRecord(); });
     connect(m_toolBar->saveAction, &QAction::triggered, this, [this] { saveCaseRecord(); });
     connect(m_toolBar->deleteCaseRecordAction, &QAction::triggered, this, [this] { deleteCaseRecord(); });
@@ -295,7 +309,8 @@ void MainWindow::connectCommands()
     connect(m_toolBar->printPreviewAction, &QAction::triggered, this, [this] { guarded(this, [this] { previewReport(); }); });
     // Unavailable until the data store is attached.
     for (QAction *pending : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction,
-                             m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction})
+                             m_toolBar->printPreviewAction, m_toolBar->startAction, m_toolBar->stopAction,
+                             m_toolBar->signOutAction})
         pending->setEnabled(false);
 }
 
@@ -321,15 +336,71 @@ void MainWindow::startSession()
     examinationDate->setDate(today);
     m_searchPage->setRange(today.addDays(-3), today);
 
-    if (m_loginWindow && m_loginWindow->exec() != QDialog::Accepted) {
+    if (!signIn()) {
         close();
         return;
     }
+    m_toolBar->signOutAction->setEnabled(m_loginWindow != nullptr);
     guarded(this, [this] { searchCaseRecords(); });
     m_searchPage->fromPicker->setFocus(Qt::OtherFocusReason);
     if (!m_recoveryNote.isEmpty())
         showMessage(this, std::exchange(m_recoveryNote, QString()));
     startDailyBackup();
+}
+
+bool MainWindow::signIn()
+{
+    if (!m_loginWindow)
+        return true;
+    // Nobody's patients show behind the login window.
+    if (centralWidget())
+        centralWidget()->setVisible(false);
+    m_loginWindow->resetForNextUser();
+    if (m_loginWindow->exec() != QDialog::Accepted)
+        return false;
+    if (centralWidget())
+        centralWidget()->setVisible(true);
+    return true;
+}
+
+bool MainWindow::settlePendingChanges()
+{
+    QList<Dataset *> pending;
+    for (Dataset *dataset : {&m_store->caseRecords(), &m_store->resultSets(), &m_store->resultItems(), &m_store->settings(),
+                             &m_store->users(), &m_store->ranges()}) {
+        dataset->takeViewTexts();
+        if (dataset->isEditing() && !dataset->changedFields().isEmpty())
+            pending << dataset;
+    }
+    if (pending.isEmpty())
+        return true;
+    const auto answer = QMessageBox::question(this, windowTitle(), u"有未保存的修改，注销前保存吗？"_s,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    for (Dataset *dataset : std::as_const(pending)) {
+        if (answer == QMessageBox::No)
+            dataset->cancel();
+        else if (!guarded(this, [dataset] { dataset->post(); }))
+            return false; // the change stays pending and the user signed in, to put it right
+    }
+    return true;
+}
+
+void MainWindow::signOut()
+{
+    if (!m_store || !settlePendingChanges())
+        return;
+    if (!guarded(this, [this] { UserAccounts(*m_store).signOut(); }))
+        return;
+    statusBar()->showMessage(u"已注销"_s);
+    if (!signIn()) {
+        close();
+        return;
+    }
+    if (const auto &user = m_store->session().user())
+        statusBar()->showMessage(u"%1（%2）已登录"_s.arg(user->name, roleText(user->role)));
+    guarded(this, [this] { searchCaseRecords(); });
 }
 
 void MainWindow::searchCaseRecords()

@@ -58,6 +58,12 @@ public:
     void openSettings();     // ToolButton6Click
     void previewReport();    // ToolButton8Click: print preview of the report
     void showAbout();        // ToolButton9Click
+    // 注销: pending changes saved or dropped as the operator answers, then the login window again;
+    // the window's records stay hidden until someone signs in. An import under way goes on.
+    void signOut();
+
+    // A line for the status bar from the start-up, such as the data folder's narrowed rights.
+    void setStartNote(const QString &note) { m_startNote = note; }
 
     // The import of analyzer transmissions, its serial link, Start and Stop.
     ImportStation &station() { return *m_station; }
@@ -79,6 +85,11 @@ private:
     QString currentCaseRecordNo() const;
     void createDailyBackup();
     bool settleImportBeforeClose();
+    // Asks whether to store the changes the datasets hold unsaved; false when the operator cancels
+    // or storing fails.
+    bool settlePendingChanges();
+    bool signIn();
+    void createFileMenu();
     void startDailyBackup();
 
     DataFolder m_folder;
@@ -101,6 +112,7 @@ private:
     DailyBackup *m_dailyBackup = nullptr; // only on the embedded database: a server keeps its own copies
     BackupIndicator *m_backupIndicator = nullptr;
     bool m_closeAfterBackup = false;
+    QString m_startNote;
 };
 
 } // namespace cbc

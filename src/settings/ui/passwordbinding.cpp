@@ -62,7 +62,7 @@ void PasswordBinding::handOver()
         return;
     const QString typed = m_edit ? m_edit->text().trimmed() : QString();
     if (!typed.isEmpty())
-        m_dataset.setValue(m_field, passwords::hash(typed));
+        m_dataset.setValue(m_field, passwords::hashNew(typed)); // a short one refuses the post
     m_typed = false;
 }
 

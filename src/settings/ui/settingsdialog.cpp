@@ -4,6 +4,7 @@
 #include "db/tables.h"
 #include "link/comports.h"
 #include "records/datastore.h"
+#include "records/useraccounts.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/fieldbinding.h"
 #include "settings/settingsrules.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -109,6 +111,45 @@ void SettingsDialog::bind(DataStore &store)
     rangeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void SettingsDialog::showEvent(QShowEvent *event)
+{
+    applyRights();
+    QDialog::showEvent(event);
+}
+
+namespace {
+
+void setShownWithCaption(QLineEdit *edit, bool shown)
+{
+    edit->setVisible(shown);
+    for (QLabel *caption : edit->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (caption->buddy() == edit)
+            caption->setVisible(shown);
+}
+
+} // namespace
+
+void SettingsDialog::applyRights()
+{
+    if (!m_store)
+        return;
+    const Session &session = m_store->session();
+    for (QWidget *settingsPanel : {static_cast<QWidget *>(m_portPanel), static_cast<QWidget *>(m_hospitalPanel),
+                                   static_cast<QWidget *>(m_backupPanel)})
+        settingsPanel->setEnabled(session.may(Action::ChangeSettings));
+    const bool changesRanges = session.may(Action::ChangeRanges);
+    for (QWidget *rangeControl : {static_cast<QWidget *>(editRangeButton), static_cast<QWidget *>(saveRangeButton),
+                                  static_cast<QWidget *>(lowerBoundEdit), static_cast<QWidget *>(upperBoundEdit)})
+        rangeControl->setEnabled(changesRanges);
+    const bool managesUsers = session.may(Action::ManageUsers);
+    addUserButton->setVisible(managesUsers);
+    deleteUserButton->setVisible(managesUsers);
+    userNameEdit->setReadOnly(!managesUsers);
+    rightsEdit->setReadOnly(!managesUsers);
+    setShownWithCaption(oldPasswordEdit, !managesUsers);
+    oldPasswordEdit->clear();
+}
+
 void SettingsDialog::runCommand(const std::function<void()> &command)
 {
     try {
@@ -143,9 +184,23 @@ void SettingsDialog::addUser()
 
 void SettingsDialog::saveUser()
 {
+    if (!m_store->session().may(Action::ManageUsers)) {
+        changeOwnPassword();
+        return;
+    }
     Dataset &users = m_store->users();
     users.edit();
     users.post();
+}
+
+void SettingsDialog::changeOwnPassword()
+{
+    UserAccounts(*m_store).changeOwnPassword(oldPasswordEdit->text(), passwordEdit->text());
+    // The typed password started an edit of the row; the new one is stored, so nothing is pending.
+    m_store->users().cancel();
+    oldPasswordEdit->clear();
+    passwordEdit->clear();
+    QMessageBox::information(this, QApplication::applicationDisplayName(), u"密码已修改"_s);
 }
 
 void SettingsDialog::deleteUser()

@@ -59,6 +59,7 @@ public:
     QLineEdit *userNameEdit = nullptr;         // DBLabeledEdit3: 姓名
     QLineEdit *passwordEdit = nullptr;         // DBLabeledEdit4: 密码, never showing what is stored
     QLineEdit *rightsEdit = nullptr;           // DBLabeledEdit5: 权限
+    QLineEdit *oldPasswordEdit = nullptr;      // 原密码: shown to a user who may change only their own password
     DatasetGrid *userList = nullptr;           // DBGrid1: the users
     QPushButton *addUserButton = nullptr;      // Button2: 增加
     QPushButton *saveUserButton = nullptr;     // Button3: 保存
@@ -71,7 +72,14 @@ public:
     QLineEdit *backupFolderEdit = nullptr;     // 第二备份文件夹, backupdir
     QPushButton *browseBackupFolderButton = nullptr; // 浏览…
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // What the signed-in user may change is open to them; the rest is shown but cannot be edited.
+    // The data store refuses those changes anyway; this only spares the operator a refusal.
+    void applyRights();
+    void changeOwnPassword();
     void buildPortPanel();
     void buildHospitalPanel();
     void buildUserPanel();

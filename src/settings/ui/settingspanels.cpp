@@ -4,7 +4,10 @@
 #include "settings/ui/settingsdialog.h"
 #include "settings/settingsrules.h"
 
+#include "records/roles.h"
+
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +100,14 @@ void SettingsDialog::buildUserPanel()
     userNameEdit = labeledEdit(m_userPanel, u"DBLabeledEdit3"_s, u"姓名"_s, {56, 60, 121, kEditHeight});
     passwordEdit = labeledEdit(m_userPanel, u"DBLabeledEdit4"_s, u"密码"_s, {56, 112, 114, kEditHeight});
     rightsEdit = labeledEdit(m_userPanel, u"DBLabeledEdit5"_s, u"权限"_s, {216, 64, 121, kEditHeight});
+    rightsEdit->setToolTip(u"管理员、检验或审核"_s);
+    auto *roles = new QCompleter(QStringList{roleText(Role::Administrator), roleText(Role::Technician), roleText(Role::Reviewer)},
+                                 rightsEdit);
+    roles->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    rightsEdit->setCompleter(roles);
+    // Asked only of a user who changes their own password; an administrator resets without it.
+    oldPasswordEdit = labeledEdit(m_userPanel, u"oldPasswordEdit"_s, u"原密码"_s, {216, 112, 121, kEditHeight});
+    oldPasswordEdit->setEchoMode(QLineEdit::Password);
     addUserButton = button(m_userPanel, u"Button2"_s, u"增加"_s, {48, 160, 75, 41});
     saveUserButton = button(m_userPanel, u"Button3"_s, u"保存"_s, {144, 160, 75, 41});
     deleteUserButton = button(m_userPanel, u"Button4"_s, u"删除"_s, {240, 160, 75, 41});
