@@ -67,6 +67,11 @@ private slots:
             QSKIP("a restore works on the SQLite file");
         if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
             QSKIP("strace is needed to kill the restore at its steps");
+        // A container may forbid tracing; then strace cannot run anything at all.
+        QProcess probe;
+        probe.start(u"strace"_s, {u"-o"_s, u"/dev/null"_s, u"true"_s});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("strace cannot trace a process on this machine");
         QVERIFY(m_dir.isValid());
         m_oldDatabase = m_dir.filePath(u"old/main.db"_s);
         m_copy = m_dir.filePath(u"copy/main-20261213-090000.db"_s);
