@@ -6,6 +6,7 @@
 #include "report/reportlayout.h"
 #include "report/rtfwriter.h"
 #include "report/templatereader.h"
+#include "badtemplates.h"
 #include "sampledata.h"
 
 #include <QBuffer>
@@ -90,6 +91,44 @@ private slots:
                      qPrintable(e.text()));
             QVERIFY2(e.text().contains(what), qPrintable(e.text()));
         }
+    }
+
+    // Numbers that cannot lay out a page are refused at their place in the file, naming the object.
+    void templateNumbersThatCannotLayOutAPage_data() { badtemplates::addRows(); }
+    void templateNumbersThatCannotLayOutAPage()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, object);
+        try {
+            cbc::readTemplate(xml, u"report.xml"_s);
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(object), qPrintable(e.text()));
+        }
+    }
+
+    // The limits themselves still lay out: 1 and 200 points, 8000 units, a page 2000 mm long.
+    void templateNumbersAtTheirLimits_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("as it is") << QByteArray() << QByteArray();
+        QTest::newRow("1 point") << QByteArray("font-size=\"13\"") << QByteArray("font-size=\"1.34\"");
+        QTest::newRow("200 points") << QByteArray("font-size=\"13\"") << QByteArray("font-size=\"266.66\"");
+        QTest::newRow("8000 wide") << QByteArray("width=\"200\"") << QByteArray("width=\"8000\"");
+        QTest::newRow("no margin") << QByteArray("margin-mm=\"10\"") << QByteArray("margin-mm=\"0\"");
+        QTest::newRow("2000 mm long") << QByteArray("height-mm=\"297\"") << QByteArray("height-mm=\"2000\"");
+    }
+    void templateNumbersAtTheirLimits()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml = badtemplates::goodTemplate();
+        if (!from.isEmpty())
+            xml.replace(from, to);
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::readTemplate(xml, u"report.xml"_s), sampleData(2), screen());
+        QCOMPARE(report.pages.size(), 1);
+        QVERIFY(find(report.pages.first(), u"Memo1"_s, cbc::PagePrimitive::Kind::Text));
     }
 
     void fieldExpressions_data()
