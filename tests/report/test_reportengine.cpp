@@ -7,6 +7,7 @@
 #include "report/rtfwriter.h"
 #include "report/templatereader.h"
 #include "badtemplates.h"
+#include "failingwrites.h"
 #include "sampledata.h"
 
 #include <QBuffer>
@@ -302,7 +303,7 @@ private slots:
     }
 
     // Every written file reaches the disk whole or fails with the system's reason: a full disk
-    // (/dev/full answers every write with ENOSPC) is never reported as written.
+    // (a device like /dev/full answers every write with ENOSPC) is never reported as written.
     void writtenFilesTellTheTruth_data()
     {
         QTest::addColumn<QString>("format");
@@ -331,15 +332,18 @@ private slots:
         QVERIFY(QFileInfo(good).size() > 0);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"report."_s + format});
 
-        if (!QFileInfo(u"/dev/full"_s).exists())
-            QSKIP("no /dev/full here");
+        // A device of the test's own: a writer that renamed over it would otherwise replace /dev/full.
+        if (!failingwrites::fullDeviceAvailable())
+            QSKIP("no full-disk device can be made here");
+        const QString full = dir.filePath(u"full"_s);
+        QVERIFY(failingwrites::makeFullDevice(full));
         try {
-            write(u"/dev/full"_s);
+            write(full);
             QFAIL("a write onto a full disk was reported as done");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
         }
-        QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
+        QVERIFY(!QFileInfo(full).isFile());
     }
 };
 
