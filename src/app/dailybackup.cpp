@@ -1,5 +1,6 @@
 #include "app/dailybackup.h"
 
+#include "common/durablefile.h"
 #include "common/error.h"
 #include "maintenance/backupnames.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -94,16 +94,18 @@ void DailyBackup::workerDone()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
-    if (m_ok) {
-        QFile::remove(m_setup.failureNote);
-    } else {
-        // Kept for the next start; when even this cannot be written the status bar still says it.
-        const QString stamped = u"%1  %2"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s), m_outcome);
-        QSaveFile note(m_setup.failureNote);
-        if (note.open(QIODevice::WriteOnly)) {
-            note.write(stamped.toUtf8());
-            note.commit();
+    // The note outlives this run for the next start; when it cannot be written or removed, the status
+    // bar says that too, since the next start would tell a different story.
+    try {
+        if (m_ok) {
+            removeDurably(m_setup.failureNote);
+        } else {
+            const QString stamped =
+                u"%1  %2"_s.arg(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s), m_outcome);
+            writeFileDurably(m_setup.failureNote, stamped.toUtf8());
         }
+    } catch (const Error &e) {
+        m_outcome += (m_ok ? u"；上次备份失败的记录无法删除：%1"_s : u"；备份失败的记录无法保存：%1"_s).arg(e.text());
     }
     emit finished(m_ok, m_outcome);
 }

@@ -1,13 +1,11 @@
 #include "app/provisioning.h"
 
 #include "app/station/catalogueranges.h"
+#include "common/durablefile.h"
 #include "common/error.h"
 #include "records/datastore.h"
 #include "db/schema.h"
 #include "report/templatereader.h"
-
-#include <QDir>
-#include <QSaveFile>
 
 #include <QFileInfo>
 
@@ -38,9 +36,11 @@ void installReportTemplate(const DataFolder &folder)
     const QString path = folder.reportTemplate();
     if (QFileInfo::exists(path))
         return; // an operator's own template stays
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(builtInTemplateXml()) < 0 || !file.commit())
-        throw Error(u"无法写入报表模板 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        writeFileDurably(path, builtInTemplateXml());
+    } catch (const Error &e) {
+        throw Error(u"无法写入报表模板 %1"_s.arg(e.text()));
+    }
 }
 
 } // namespace cbc

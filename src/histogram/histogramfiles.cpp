@@ -1,10 +1,8 @@
 #include "histogram/histogramfiles.h"
 
 #include "common/datafolder.h"
+#include "common/durablefile.h"
 #include "common/error.h"
-
-#include <QDir>
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -12,12 +10,11 @@ namespace cbc {
 
 void writeLatin1File(const QString &path, QStringView text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = text.toLatin1();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Error(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        writeFileDurably(path, text.toLatin1());
+    } catch (const Error &e) {
+        throw Error(u"无法写入文件 %1"_s.arg(e.text()));
+    }
 }
 
 void writeHistogramFiles(const DataFolder &folder, const HistogramTexts &texts)

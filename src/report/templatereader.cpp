@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,25 @@ static void registerReportResources()
 namespace cbc {
 
 namespace {
+
+// The numbers a page can be laid out with; anything outside, nan and infinity included, is refused
+// naming the object, since it would lay out a blank or broken page. Lengths are in report units
+// (1/96 inch): positions, sizes and pen widths up to 8000, about 2.1 m, the tallest page with room to
+// spare. A page is 10 to 2000 mm a side. Font sizes are character heights in report units: 1 to 200
+// points. A fill blend is a fraction.
+struct Range
+{
+    double min;
+    double max;
+    const char16_t *note = u"";
+};
+
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr Range kLength{0, 8000, u"（单位 1/96 英寸）"};
+constexpr Range kPageSideMm{10, 2000, u"（毫米）"};
+constexpr Range kMarginMm{0, 2000, u"（毫米）"};
+constexpr Range kFontSize{1 * kPixelsPerPoint, 200 * kPixelsPerPoint, u"（1 到 200 磅）"};
+constexpr Range kFraction{0, 1};
 
 // A fault in the template's own content, raised while the reader stands on the element at fault.
 struct TemplateFault
@@ -66,17 +86,28 @@ private:
         return has(attribute) ? m_xml.attributes().value(attribute).toString() : fallback;
     }
 
-    double number(const QString &attribute, std::optional<double> fallback = std::nullopt) const
+    // The element at hand as the template names it, e.g. <text name="Memo5">.
+    QString element() const
+    {
+        const QString name = text(u"name"_s);
+        return name.isEmpty() ? u"<%1>"_s.arg(m_xml.name()) : u"<%1 name=\"%2\">"_s.arg(m_xml.name(), name);
+    }
+
+    double number(const QString &attribute, const Range &range, std::optional<double> fallback = std::nullopt) const
     {
         if (!has(attribute)) {
             if (fallback)
                 return *fallback;
-            throw TemplateFault{u"<%1> 缺少属性 %2"_s.arg(m_xml.name(), attribute)};
+            throw TemplateFault{u"%1 缺少属性 %2"_s.arg(element(), attribute)};
         }
         bool ok = false;
         const double value = m_xml.attributes().value(attribute).toDouble(&ok);
         if (!ok || value < 0)
-            throw TemplateFault{u"属性 %1 的值“%2”不是非负数"_s.arg(attribute, text(attribute))};
+            throw TemplateFault{u"%1 的属性 %2 的值“%3”不是非负数"_s.arg(element(), attribute, text(attribute))};
+        if (!std::isfinite(value) || value < range.min || value > range.max)
+            throw TemplateFault{u"%1 的属性 %2 的值“%3”超出范围，应在 %4 到 %5 之间%6"_s.arg(
+                element(), attribute, text(attribute), QString::number(range.min), QString::number(range.max),
+                QString::fromUtf16(range.note))};
         return value;
     }
 
@@ -97,8 +128,8 @@ private:
 
     void readPage(ReportTemplate &result)
     {
-        result.pageSize = {number(u"width-mm"_s) * kUnitsPerMm, number(u"height-mm"_s) * kUnitsPerMm};
-        const double margin = number(u"margin-mm"_s, 10.0) * kUnitsPerMm;
+        result.pageSize = {number(u"width-mm"_s, kPageSideMm) * kUnitsPerMm, number(u"height-mm"_s, kPageSideMm) * kUnitsPerMm};
+        const double margin = number(u"margin-mm"_s, kMarginMm, 10.0) * kUnitsPerMm;
         result.margins = {margin, margin, margin, margin};
         if (result.printableWidth() <= 0 || result.pageSize.height() <= 2 * margin)
             throw TemplateFault{u"页边距超出了纸张"_s};
@@ -109,7 +140,7 @@ private:
     {
         FontSpec font = fallback;
         font.family = text(u"font-family"_s, fallback.family);
-        font.pixelSize = number(u"font-size"_s, fallback.pixelSize);
+        font.pixelSize = number(u"font-size"_s, kFontSize, fallback.pixelSize);
         font.bold = choice(u"font-weight"_s, fallback.bold, {{u"bold", true}, {u"normal", false}});
         if (m_xml.name() == u"default-font"_s)
             m_xml.skipCurrentElement();
@@ -118,7 +149,7 @@ private:
 
     QRectF readBox() const
     {
-        return {number(u"x"_s), number(u"y"_s), number(u"width"_s), number(u"height"_s)};
+        return {number(u"x"_s, kLength), number(u"y"_s, kLength), number(u"width"_s, kLength), number(u"height"_s, kLength)};
     }
 
     TemplateBand readBand(const FontSpec &defaultFont)
@@ -130,14 +161,14 @@ private:
                             {u"data", TemplateBand::Kind::Data},
                             {u"page-footer", TemplateBand::Kind::PageFooter}});
         band.name = text(u"name"_s);
-        band.height = number(u"height"_s);
-        band.bottomLineWidth = number(u"bottom-line"_s, 0.0);
-        band.frameWidth = number(u"frame"_s, 0.0);
+        band.height = number(u"height"_s, kLength);
+        band.bottomLineWidth = number(u"bottom-line"_s, kLength, 0.0);
+        band.frameWidth = number(u"frame"_s, kLength, 0.0);
         if (has(u"fill"_s)) {
             band.fill = QColor::fromString(text(u"fill"_s));
             if (!band.fill.isValid())
                 throw TemplateFault{u"属性 fill 的值“%1”不是颜色"_s.arg(text(u"fill"_s))};
-            band.fillBlend = number(u"fill-blend"_s, 0.0);
+            band.fillBlend = number(u"fill-blend"_s, kFraction, 0.0);
         }
         if (band.kind == TemplateBand::Kind::Data) {
             band.dataset = text(u"dataset"_s);
@@ -153,7 +184,7 @@ private:
     {
         TemplateObject object;
         object.name = text(u"name"_s);
-        object.frameWidth = number(u"frame"_s, 0.0);
+        object.frameWidth = number(u"frame"_s, kLength, 0.0);
         const auto element = m_xml.name();
         if (element == u"text"_s) {
             object.kind = TemplateObject::Kind::Text;
@@ -187,9 +218,9 @@ private:
         }
         if (element == u"line"_s) {
             object.kind = TemplateObject::Kind::Line;
-            object.from = {number(u"x1"_s), number(u"y1"_s)};
-            object.to = {number(u"x2"_s), number(u"y2"_s)};
-            object.lineWidth = number(u"width"_s, 1.0);
+            object.from = {number(u"x1"_s, kLength), number(u"y1"_s, kLength)};
+            object.to = {number(u"x2"_s, kLength), number(u"y2"_s, kLength)};
+            object.lineWidth = number(u"width"_s, kLength, 1.0);
             m_xml.skipCurrentElement();
             return object;
         }

@@ -1,9 +1,11 @@
 // The window's backup of the day, with the second folder on a drive that is there or pulled out.
 #include "app/dailybackup.h"
 #include "app/ui/backupindicator.h"
+#include "failingwrites.h"
 #include "maintenance/databasebackup.h"
 #include "tempstore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -55,6 +57,40 @@ private slots:
         QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= cbc::BackupIndicator::kMaxTextWidth);
         QCOMPARE(text->styleSheet().contains(u"#c00000"_s), !ok);
         QCOMPARE(backup.lastFailure().contains(said), !ok);
+    }
+
+    // The failure note outlives the run for the next start: when it cannot be written, or an old one
+    // cannot be removed, the status bar says that too, with the note and the system's reason.
+    void aNoteThatCannotBeKept_data()
+    {
+        using failingwrites::Fault;
+        QTest::addColumn<bool>("driveThere");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("said");
+        if (failingwrites::fullDeviceAvailable())
+            QTest::newRow("failure onto a full disk") << false << Fault::DiskFull << u"备份失败的记录无法保存"_s;
+        QTest::newRow("failure where a folder is") << false << Fault::NameIsAFolder << u"备份失败的记录无法保存"_s;
+        QTest::newRow("an old failure not removed") << true << Fault::NameIsAFolder << u"上次备份失败的记录无法删除"_s;
+    }
+    void aNoteThatCannotBeKept()
+    {
+        QFETCH(bool, driveThere);
+        QFETCH(failingwrites::Fault, fault);
+        QFETCH(QString, said);
+        TempStore t;
+        QTemporaryDir drive;
+        const QString second = driveThere ? drive.path() : drive.path() + u"/pulled"_s;
+        const QString note = t.dir.path() + u"/backup-failed.txt"_s;
+        const failingwrites::FaultAt at(fault, note);
+        cbc::DailyBackup backup({t.file, t.dir.path() + u"/backup"_s, note, [=] { return second; }});
+        QSignalSpy done(&backup, &cbc::DailyBackup::finished);
+
+        QVERIFY(backup.startIfDue());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.at(0).at(0).toBool(), driveThere);
+        const QString text = done.at(0).at(1).toString();
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(note) + u"："_s + failingwrites::reasonOf(fault)), qPrintable(text));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "common/datafolder.h"
 #include "common/error.h"
+#include "failingwrites.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramchartview.h"
 #include "samplehistograms.h"
@@ -198,6 +199,29 @@ private slots:
         QTemporaryDir dir;
         ChartColumn column;
         QVERIFY_THROWS_EXCEPTION(cbc::Error, column.saveChartPictures(cbc::DataFolder(dir.path() + u"/missing"_s)));
+    }
+
+    // A failed write is reported with the picture and the system's reason, and leaves it as it was.
+    void aFailedPictureSaysWhy_data() { failingwrites::addRows(); }
+    void aFailedPictureSaysWhy()
+    {
+        QFETCH(failingwrites::Fault, fault);
+        QTemporaryDir dir;
+        const cbc::DataFolder folder(dir.path());
+        folder.createFolders();
+        ChartColumn column;
+        column.resize(432, 900);
+        column.draw(samplePoints());
+        const QString path = folder.chartPicture(1);
+        const failingwrites::FaultAt at(fault, path);
+        try {
+            column.saveChartPictures(folder);
+            QFAIL("a failed write was reported as done");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(failingwrites::reasonOf(fault)), qPrintable(e.text()));
+        }
+        QVERIFY(at.leftAsItWas());
     }
 
     // With CBCDESK_SCREENSHOT_DIR set, leaves a picture of the column with a realistic result set there.

@@ -1,10 +1,12 @@
 #include "common/datafolder.h"
 #include "common/error.h"
+#include "failingwrites.h"
 #include "histogram/histogramfiles.h"
 #include "histogram/histogrampoints.h"
 #include "histogram/histogramtext.h"
 #include "samplehistograms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -248,6 +250,27 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(cbc::Error, cbc::writeHistogramFiles(cbc::DataFolder(dir.path()), {u"a"_s, u"b"_s, u"c"_s}));
+    }
+
+    // A failed write is reported with the file and the system's reason, and leaves the file as it was.
+    void aFailedWriteSaysWhy_data() { failingwrites::addRows(); }
+    void aFailedWriteSaysWhy()
+    {
+        QFETCH(failingwrites::Fault, fault);
+        QTemporaryDir dir;
+        const cbc::DataFolder folder(dir.path());
+        folder.createFolders();
+        const QString path = folder.histogramText(u"wbc.txt"_s);
+        const failingwrites::FaultAt at(fault, path);
+        try {
+            const QString longer = u"a text longer than the earlier one"_s;
+            cbc::writeHistogramFiles(folder, {longer, longer, longer});
+            QFAIL("a failed write was reported as done");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(failingwrites::reasonOf(fault)), qPrintable(e.text()));
+        }
+        QVERIFY(at.leftAsItWas());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "badtemplates.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
 #include "report/ui/reportpreview.h"
@@ -90,6 +91,24 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY2(boxes.texts().first().contains(QDir::toNativeSeparators(rig.folder.chartPicture(1))),
                  qPrintable(boxes.texts().first()));
+    }
+
+    // A template number that cannot lay out a page is refused naming the object: no preview opens.
+    void templateNumbersThatCannotLayOutAPage_data() { badtemplates::addRows(); }
+    void templateNumbersThatCannotLayOutAPage()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, object);
+        Rig rig;
+        QVERIFY(QDir().mkpath(QFileInfo(rig.folder.reportTemplate()).absolutePath()));
+        QFile file(rig.folder.reportTemplate());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml);
+        file.close();
+        MessageBoxCatcher boxes;
+        QCOMPARE(rig.preview(), QString());
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(object), qPrintable(boxes.texts().first()));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "report/reportlayout.h"
 #include "report/rtfwriter.h"
 #include "report/templatereader.h"
+#include "badtemplates.h"
+#include "failingwrites.h"
 #include "sampledata.h"
 
 #include <QBuffer>
@@ -90,6 +92,44 @@ private slots:
                      qPrintable(e.text()));
             QVERIFY2(e.text().contains(what), qPrintable(e.text()));
         }
+    }
+
+    // Numbers that cannot lay out a page are refused at their place in the file, naming the object.
+    void templateNumbersThatCannotLayOutAPage_data() { badtemplates::addRows(); }
+    void templateNumbersThatCannotLayOutAPage()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, object);
+        try {
+            cbc::readTemplate(xml, u"report.xml"_s);
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(object), qPrintable(e.text()));
+        }
+    }
+
+    // The limits themselves still lay out: 1 and 200 points, 8000 units, a page 2000 mm long.
+    void templateNumbersAtTheirLimits_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("as it is") << QByteArray() << QByteArray();
+        QTest::newRow("1 point") << QByteArray("font-size=\"13\"") << QByteArray("font-size=\"1.34\"");
+        QTest::newRow("200 points") << QByteArray("font-size=\"13\"") << QByteArray("font-size=\"266.66\"");
+        QTest::newRow("8000 wide") << QByteArray("width=\"200\"") << QByteArray("width=\"8000\"");
+        QTest::newRow("no margin") << QByteArray("margin-mm=\"10\"") << QByteArray("margin-mm=\"0\"");
+        QTest::newRow("2000 mm long") << QByteArray("height-mm=\"297\"") << QByteArray("height-mm=\"2000\"");
+    }
+    void templateNumbersAtTheirLimits()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray xml = badtemplates::goodTemplate();
+        if (!from.isEmpty())
+            xml.replace(from, to);
+        const cbc::PreparedReport report = cbc::layoutReport(cbc::readTemplate(xml, u"report.xml"_s), sampleData(2), screen());
+        QCOMPARE(report.pages.size(), 1);
+        QVERIFY(find(report.pages.first(), u"Memo1"_s, cbc::PagePrimitive::Kind::Text));
     }
 
     void fieldExpressions_data()
@@ -263,7 +303,7 @@ private slots:
     }
 
     // Every written file reaches the disk whole or fails with the system's reason: a full disk
-    // (/dev/full answers every write with ENOSPC) is never reported as written.
+    // (a device like /dev/full answers every write with ENOSPC) is never reported as written.
     void writtenFilesTellTheTruth_data()
     {
         QTest::addColumn<QString>("format");
@@ -292,15 +332,18 @@ private slots:
         QVERIFY(QFileInfo(good).size() > 0);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"report."_s + format});
 
-        if (!QFileInfo(u"/dev/full"_s).exists())
-            QSKIP("no /dev/full here");
+        // A device of the test's own: a writer that renamed over it would otherwise replace /dev/full.
+        if (!failingwrites::fullDeviceAvailable())
+            QSKIP("no full-disk device can be made here");
+        const QString full = dir.filePath(u"full"_s);
+        QVERIFY(failingwrites::makeFullDevice(full));
         try {
-            write(u"/dev/full"_s);
+            write(full);
             QFAIL("a write onto a full disk was reported as done");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
         }
-        QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
+        QVERIFY(!QFileInfo(full).isFile());
     }
 };
 

@@ -1,9 +1,14 @@
 #include "common/error.h"
 #include "records/recordediting.h"
+#include "app/provisioning.h"
 #include "app/reportinputs.h"
+#include "report/templatereader.h"
 #include "tempstore.h"
 
 #include <QImage>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -196,6 +201,37 @@ private slots:
         const cbc::LoadedTemplate loaded = cbc::loadReportTemplate(rig.folder);
         QCOMPARE(loaded.notice, u"报表模板 %1 不存在，使用内置的报表格式"_s.arg(QDir::toNativeSeparators(rig.folder.reportTemplate())));
         QCOMPARE(loaded.layout.bands.size(), 6);
+    }
+
+    // The template written at first start: the built-in one whole and nothing beside it; an operator's
+    // own stays; a folder that is not there is an error with the system's reason.
+    void theTemplateWrittenAtFirstStart()
+    {
+        QTemporaryDir dir;
+        const cbc::DataFolder folder(dir.path());
+        try {
+            cbc::installReportTemplate(folder);
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(folder.reportTemplate()) + u"："_s
+                                       + QString::fromLocal8Bit(std::strerror(ENOENT))),
+                     qPrintable(e.text()));
+        }
+        folder.createFolders();
+        cbc::installReportTemplate(folder);
+        QFile written(folder.reportTemplate());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), cbc::builtInTemplateXml());
+        written.close();
+        const QDir shuju = QFileInfo(folder.reportTemplate()).absoluteDir();
+        QCOMPARE(shuju.entryList(QDir::Files | QDir::Hidden), QStringList{u"report.xml"_s});
+
+        QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write("<report/>");
+        written.close();
+        cbc::installReportTemplate(folder);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("<report/>"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "badtemplates.h"
 #include "reportfolder.h"
 
 #include <QDir>
@@ -244,6 +245,26 @@ private slots:
         run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, f.path(u"broken.pdf"_s)});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QDir::toNativeSeparators(f.folder.reportTemplate()) + u" 第 2 行第"_s), qPrintable(run.err));
+    }
+
+    // A template number that cannot lay out a page is refused naming the object, and no file is left.
+    void templateNumbersThatCannotLayOutAPage_data() { badtemplates::addRows(); }
+    void templateNumbersThatCannotLayOutAPage()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, object);
+        ReportFolder f;
+        QFile file(f.folder.reportTemplate());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml);
+        file.close();
+        const QString pdf = f.path(u"out/r.pdf"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
+        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(object), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"超出范围"_s) || run.err.contains(u"不是非负数"_s), qPrintable(run.err));
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A missing chart folder is created; a chart picture that cannot be written is an error naming it,

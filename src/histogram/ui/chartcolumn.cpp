@@ -1,9 +1,11 @@
 #include "histogram/ui/chartcolumn.h"
 
 #include "common/datafolder.h"
+#include "common/durablefile.h"
 #include "common/error.h"
 #include "histogram/ui/histogramchartview.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
 
@@ -67,9 +69,16 @@ void ChartColumn::saveChartPictures(const DataFolder &folder)
     const Histogram order[] = {Histogram::Plt, Histogram::Rbc, Histogram::Wbc};
     for (int n = 1; n <= 3; ++n) {
         const QString path = folder.chartPicture(n);
-        QImageWriter writer(path, "bmp");
+        QBuffer bmp;
+        bmp.open(QIODevice::WriteOnly);
+        QImageWriter writer(&bmp, "bmp");
         if (!writer.write(chartPicture(order[n - 1])))
             throw Error(u"无法保存图片 %1：%2"_s.arg(QDir::toNativeSeparators(path), writer.errorString()));
+        try {
+            writeFileDurably(path, bmp.data());
+        } catch (const Error &e) {
+            throw Error(u"无法保存图片 %1"_s.arg(e.text()));
+        }
     }
 }
 

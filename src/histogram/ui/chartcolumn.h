@@ -29,8 +29,8 @@ public:
 
     // The chart's own drawing at its current size on white, without the captions.
     QImage chartPicture(Histogram histogram);
-    // data/p1.bmp (PLT), p2.bmp (RBC), p3.bmp (WBC), in that order, each overwritten.
-    // Throws cbc::Error when a picture cannot be written.
+    // data/p1.bmp (PLT), p2.bmp (RBC), p3.bmp (WBC), in that order, each replaced whole through the
+    // durable writer. Throws cbc::Error with the path and the system's reason when one cannot be written.
     void saveChartPictures(const DataFolder &folder);
 
     // Gives each chart a third of the column's height, rounded down, and the column's width.
