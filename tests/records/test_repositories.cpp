@@ -3,7 +3,6 @@
 #include "records/caserecords.h"
 #include "records/ranges.h"
 #include "records/resultsets.h"
-#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QTest>
@@ -25,7 +24,7 @@ class TestRepositories : public QObject
 
         int historyRows(const QString &table)
         {
-            return testsupport::countOf(*t.store, u"SELECT count(*) FROM cbcdesk_history WHERE table_name = '%1'"_s.arg(table));
+            return caserecords::countOf(*t.store, u"SELECT count(*) FROM cbcdesk_history WHERE table_name = '%1'"_s.arg(table));
         }
     };
 
@@ -97,7 +96,7 @@ private slots:
         rig.resultSets.remove(gone.toLongLong(), withHistory ? &rig.t.store->history() : nullptr);
         QVERIFY(!rig.resultSets.resultSet(gone.toLongLong()));
         QCOMPARE(rig.resultSets.resultSet(kept.toLongLong())->items.size(), cbc::kCatalogueSize);
-        QCOMPARE(testsupport::countOf(*rig.t.store, u"SELECT count(*) FROM bl_suju"_s), cbc::kCatalogueSize);
+        QCOMPARE(caserecords::countOf(*rig.t.store, u"SELECT count(*) FROM bl_suju"_s), cbc::kCatalogueSize);
         QCOMPARE(rig.historyRows(u"shuju"_s) > 0, withHistory);
         QCOMPARE(rig.historyRows(u"bl_suju"_s) > 0, withHistory);
     }
