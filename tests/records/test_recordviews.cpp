@@ -10,6 +10,7 @@
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
 #include "tempstore.h"
+#include "signedin.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,6 +281,7 @@ private slots:
     {
         Screen s;
         cbc::UserAccounts users(*s.t.store);
+        signInAs(*s.t.store, u"管理"_s); // users are added by an administrator
         users.addUser(u"李审核"_s, u"password-2"_s, u"审核"_s);
         users.addUser(u"张检验"_s, u"password-3"_s, u"检验"_s);
         const int stateColumn = 3;

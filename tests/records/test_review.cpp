@@ -7,6 +7,7 @@
 #include "records/sqlresultstore.h"
 #include "records/useraccounts.h"
 #include "tempstore.h"
+#include "signedin.h"
 
 #include <QTest>
 
@@ -29,6 +30,7 @@ struct Fixture
         const QSqlDatabase db = t.store->database();
         setId = caserecords::addResultSet(db, caserecords::add(db, u"王小明"_s, kToday), u"0001"_s).toLongLong();
         cbc::UserAccounts users(*t.store);
+        signInAs(*t.store, u"管理"_s); // users are added by an administrator
         users.addUser(u"管理"_s, u"password-1"_s, u"管理员"_s);
         users.addUser(u"李审核"_s, u"password-2"_s, u"审核"_s);
         users.addUser(u"张检验"_s, u"password-3"_s, u"检验"_s);

@@ -2,6 +2,7 @@
 #include "records/review.h"
 #include "records/useraccounts.h"
 #include "reportfolder.h"
+#include "signedin.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +26,7 @@ class TestReviewVerb : public QObject
             storeResultSet();
             cbc::DataStore store(spec());
             cbc::UserAccounts users(store);
+            signInAs(store, u"管理"_s); // users are added by an administrator
             users.addUser(u"李审核"_s, u"password-2"_s, u"审核"_s);
             users.addUser(u"张检验"_s, u"password-3"_s, u"检验"_s);
             QSqlQuery q = cbc::execSql(store.database(), u"SELECT id FROM shuju"_s);
