@@ -6,7 +6,7 @@
 #include "common/markerprefix.h"
 #include "link/replay.h"
 #include "simulatedtransmission.h"
-#include "storerows.h"
+#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ QByteArray fixture()
 class NullStore : public cbc::ResultStore
 {
 public:
-    QList<cbc::BoundRow> boundRows() override { return {}; }
+    QList<cbc::ParameterBound> boundRows() override { return {}; }
     qint64 insertResultSet(const QString &, const QString &, const QString &, const QString &) override
     {
         return ++m_id;
@@ -48,7 +48,7 @@ struct SqliteStation
     cbc::ImportStation station{*t.store, QString(), [] { return u"1"_s; }};
     SqliteStation()
     {
-        testsupport::addCaseRecord(*t.store, u"bench"_s);
+        caserecords::post(*t.store, u"bench"_s);
         station.prepare();
     }
 };

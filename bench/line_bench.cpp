@@ -24,7 +24,7 @@ constexpr qsizetype kBlock = 100 * 1024;
 class NullStore : public cbc::ResultStore
 {
 public:
-    QList<cbc::BoundRow> boundRows() override { return {}; }
+    QList<cbc::ParameterBound> boundRows() override { return {}; }
     qint64 insertResultSet(const QString &, const QString &, const QString &, const QString &) override { return 1; }
     void removeResultSet(qint64) override {}
     void completeResultSet(qint64, const QString &, const QString &, const QList<cbc::ResultItem> &) override {}

@@ -57,7 +57,7 @@ struct ReportRig
     void writePdf()
     {
         const cbc::ReportSource report(cbc::loadReportTemplate(folder).layout,
-                                       cbc::collectReportData(*t.store, folder));
+                                       cbc::collectReportData(t.store->db(), cbc::shownReportKeys(*t.store), folder));
         cbc::exportPdf(report, t.dir.filePath(QStringLiteral("report.pdf")));
     }
 };

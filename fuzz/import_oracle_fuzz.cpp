@@ -170,7 +170,7 @@ public:
     };
     QMap<qint64, Row> rows;
 
-    QList<cbc::BoundRow> boundRows() override { return {}; }
+    QList<cbc::ParameterBound> boundRows() override { return {}; }
     qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc) override
     {
         Row row;
