@@ -50,16 +50,6 @@ Output outputFrom(const QCommandLineParser &parser)
     return chosen.constFirst();
 }
 
-// --record NO: the case record, read by key ("请选择病历" when there is none).
-qint64 caseRecordOf(Database &db, const QCommandLineParser &parser)
-{
-    bool isNumber = false;
-    const qint64 no = parser.value(u"record"_s).toLongLong(&isNumber);
-    if (!isNumber || !CaseRecordRepository(db).exists(no))
-        throw Error(u"请选择病历"_s);
-    return no;
-}
-
 // The result set the report shows: --set ID, which must belong to the case record, or else the
 // record's first result set; none when the record has none.
 std::optional<ResultSet> chosenResultSet(Database &db, qint64 recordNo, const QCommandLineParser &parser)
@@ -83,7 +73,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     const Output output = outputFrom(parser);
     const DataFolder folder = dataFolderFrom(parser);
     Database db(connectionFrom(parser, folder));
-    const qint64 recordNo = caseRecordOf(db, parser);
+    const qint64 recordNo = requireCaseRecordKey(db, parser);
     const std::optional<ResultSet> shown = chosenResultSet(db, recordNo, parser);
 
     ChartColumn charts;

@@ -21,22 +21,13 @@ void addReviewOptions(QCommandLineParser &parser)
     parser.addOption({u"user"_s, u"审核者的登录名（密码从标准输入读取）"_s, u"NAME"_s});
 }
 
-qint64 resultSetOption(const QCommandLineParser &parser)
-{
-    bool isNumber = false;
-    const qint64 id = parser.value(u"set"_s).toLongLong(&isNumber);
-    if (!isNumber)
-        throw Error(u"请用 --set ID 指定结果记录"_s);
-    return id;
-}
-
 // The same review as the window's 审核, signed in as the named user.
 int runReview(const QCommandLineParser &parser, QTextStream &out)
 {
     const QString user = parser.value(u"user"_s).trimmed();
     if (user.isEmpty())
         throw Error(u"请用 --user NAME 指定审核者"_s);
-    const qint64 setId = resultSetOption(parser);
+    const qint64 setId = keyOption(parser, u"set"_s, u"请用 --set ID 指定结果记录"_s);
     const DataFolder folder = dataFolderFrom(parser);
     DataStore store(connectionFrom(parser, folder));
     const QString recordNo = requireCaseRecord(store, parser);

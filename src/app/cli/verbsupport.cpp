@@ -39,21 +39,31 @@ void addRecordOption(QCommandLineParser &parser)
     parser.addOption({u"record"_s, u"病历号（表 x 的 no）"_s, u"NO"_s});
 }
 
-qint64 recordOption(const QCommandLineParser &parser)
+qint64 keyOption(const QCommandLineParser &parser, const QString &name, const QString &refusal)
 {
     bool isNumber = false;
-    const qint64 no = parser.value(u"record"_s).toLongLong(&isNumber);
+    const qint64 key = parser.value(name).toLongLong(&isNumber);
     if (!isNumber)
+        throw Error(refusal);
+    return key;
+}
+
+qint64 recordOption(const QCommandLineParser &parser)
+{
+    return keyOption(parser, u"record"_s, u"请选择病历"_s);
+}
+
+qint64 requireCaseRecordKey(Database &db, const QCommandLineParser &parser)
+{
+    const qint64 no = recordOption(parser);
+    if (!CaseRecordRepository(db).exists(no))
         throw Error(u"请选择病历"_s);
     return no;
 }
 
 QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser)
 {
-    const qint64 no = recordOption(parser);
-    if (!CaseRecordRepository(store.db()).exists(no))
-        throw Error(u"请选择病历"_s);
-    return QString::number(no);
+    return QString::number(requireCaseRecordKey(store.db(), parser));
 }
 
 namespace {

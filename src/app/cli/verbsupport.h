@@ -10,6 +10,7 @@ class QTextStream;
 namespace cbc {
 
 class StagedImport;
+class Database;
 class DataStore;
 
 // --data-dir and --database, shared by the window and every verb.
@@ -20,7 +21,11 @@ ConnectionSpec connectionFrom(const QCommandLineParser &parser, const DataFolder
 // --record NO: the case record must exist ("请选择病历" otherwise).
 void addRecordOption(QCommandLineParser &parser);
 // The number given with --record, whether or not such a record is stored ("请选择病历" when it is no number).
+// The whole number given to option `name`; throws cbc::Error with `refusal` when there is none.
+qint64 keyOption(const QCommandLineParser &parser, const QString &name, const QString &refusal);
 qint64 recordOption(const QCommandLineParser &parser);
+// --record NO of a stored case record, read by key; "请选择病历" otherwise.
+qint64 requireCaseRecordKey(Database &db, const QCommandLineParser &parser);
 QString requireCaseRecord(DataStore &store, const QCommandLineParser &parser);
 
 // Prints what the import reports while the verb runs: each stored result set with its 20 items,
