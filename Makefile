@@ -6,7 +6,8 @@
 # make demo  builds, then starts the workstation and the analyzer simulator on a virtual serial line
 # make test-sanitize builds in $(BUILD)-sanitize under AddressSanitizer and UndefinedBehaviorSanitizer and
 #            runs every test there (not part of make test; see the target for the sanitizer settings)
-# make package builds the Debian package cbcdesk_<version>_<arch>.deb in $(BUILD)
+# make package builds the Debian packages (cbcdesk, cbcdesk-tools and their -dbgsym) in $(BUILD)
+# make test-package builds them and checks them: lintian, contents, hardening (not part of make test)
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,7 +19,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 600
 FUZZ_ORACLE_SECONDS ?= $(shell echo $$(( $(FUZZ_SECONDS) / 2 )))
 
-.PHONY: deps configure build run test test-postgres test-sanitize bench fuzz demo package clean
+.PHONY: deps configure build run test test-postgres test-sanitize bench fuzz demo package test-package clean
 
 deps:
 	@scripts/install-deps
@@ -76,10 +77,21 @@ fuzz: deps
 demo: build
 	@scripts/demo $(BUILD)
 
-# Built from the same tree as `make build`, with the release-grade flags the other targets use.
-package: build
-	cd $(BUILD) && cpack -G DEB
-	@ls $(BUILD)/cbcdesk_*.deb
+# Debian's own package build (debian/, debhelper): one hardened RelWithDebInfo build of a copy of the
+# tree in $(BUILD)/debian-build, so the working tree stays clean; the .deb files land in $(BUILD).
+PACKAGE_TREE = $(BUILD)/debian-build/cbcdesk
+package:
+	@scripts/install-deps --package
+	rm -rf $(BUILD)/debian-build $(BUILD)/*.deb $(BUILD)/cbcdesk_*.buildinfo $(BUILD)/cbcdesk_*.changes
+	mkdir -p $(PACKAGE_TREE)
+	git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf - | tar -xf - -C $(PACKAGE_TREE)
+	cd $(PACKAGE_TREE) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	mv $(BUILD)/debian-build/*.deb $(BUILD)/debian-build/*.buildinfo $(BUILD)/debian-build/*.changes $(BUILD)/
+	@ls $(BUILD)/*.deb
+
+# The packages as a Debian reviewer reads them: lintian, their contents, the binaries' hardening.
+test-package: package
+	tests/package/check-package $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize

@@ -1,5 +1,6 @@
 #include "app/dailybackup.h"
 
+#include "common/applog.h"
 #include "common/durablefile.h"
 #include "common/error.h"
 #include "maintenance/backupnames.h"
@@ -107,6 +108,7 @@ void DailyBackup::workerDone()
     } catch (const Error &e) {
         m_outcome += (m_ok ? u"；上次备份失败的记录无法删除：%1"_s : u"；备份失败的记录无法保存：%1"_s).arg(e.text());
     }
+    applog::write(m_ok ? applog::Level::Info : applog::Level::Error, u"每日备份："_s + m_outcome);
     emit finished(m_ok, m_outcome);
 }
 

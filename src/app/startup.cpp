@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/cli/verbsupport.h"
+#include "common/applog.h"
+#include "common/version.h"
 #include "app/provisioning.h"
 #include "common/privatefiles.h"
 #include "app/station/stopsignals.h"
@@ -57,14 +59,14 @@ int runWorkstation(int argc, char *argv[])
 {
     if (!displayAvailable()) {
         std::fputs(qPrintable(u"工作站需要图形显示，但没有找到显示器（DISPLAY 或 WAYLAND_DISPLAY 均未设置）。\n"
-                              "请在桌面中启动，或用 make run（没有显示时改用 Xvfb 虚拟显示）。\n"
+                              "请在桌面中启动；没有显示器的电脑可用 Xvfb 虚拟显示（xvfb-run cbcdesk）。\n"
                               "不需要窗口的命令见 cbcdesk --help。\n"_s),
                    stderr);
         return 1;
     }
     QApplication app(argc, argv);
     // Message boxes take their title from the name. A display name would be appended to every
-    // window title ("血常规 V1.6 — 血常规").
+    // window title ("血常规 V1.7.0 — 血常规").
     QApplication::setApplicationName(u"血常规"_s);
     QApplication::setWindowIcon(pictures::applicationIcon());
     // The menu entry's file name: lets the desktop match the windows to the entry and its icon.
@@ -101,9 +103,12 @@ int runWorkstation(int argc, char *argv[])
         auto *login = new LoginWindow(*store, mainWindow.get());
         auto *about = new AboutBox(mainWindow.get());
         mainWindow->attach(store.get(), settings, login, about);
+        applog::info(u"工作站启动，版本 %1，数据 %2"_s.arg(applicationVersion(), spec.describe()));
     } catch (...) {
         // Nothing is shown but the error: an unreadable database is never replaced.
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), currentErrorText());
+        const QString text = currentErrorText();
+        applog::error(u"工作站无法启动：%1"_s.arg(text));
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text);
         return 1;
     }
     mainWindow->showMaximized();
@@ -112,6 +117,7 @@ int runWorkstation(int argc, char *argv[])
     QObject::connect(&stopSignals, &StopSignals::received, mainWindow.get(), &QWidget::close);
     const int status = app.exec();
     mainWindow.reset();
+    applog::info(u"工作站退出"_s);
     return status;
 }
 

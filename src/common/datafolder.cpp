@@ -29,6 +29,7 @@ QString DataFolder::histogramText(const QString &name) const { return m_root + u
 QString DataFolder::capturesDir() const { return m_root + u"/captures"_s; }
 QString DataFolder::backupDir() const { return m_root + u"/backup"_s; }
 QString DataFolder::backupFailureNote() const { return m_root + u"/backup-failed.txt"_s; }
+QString DataFolder::logDir() const { return m_root + u"/log"_s; }
 
 void DataFolder::createFolders() const
 {

@@ -21,6 +21,7 @@ public:
     QString capturesDir() const;       // captures/
     QString backupDir() const;         // backup/: the daily copies of the database
     QString backupFailureNote() const; // backup-failed.txt: what the last failed backup said
+    QString logDir() const;            // log/: the daily log files and reception logs
 
     // Creates shuju/, data/, temp/ and captures/; throws cbc::Error when a folder cannot be made.
     void createFolders() const;

@@ -1,5 +1,7 @@
 #include "link/importdriver.h"
 
+#include "analyzer/transmission.h"
+#include "common/applog.h"
 #include "common/error.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,7 @@ void ImportDriver::receiveChunk(const QByteArray &chunk)
 {
     // The analyzer sends a transmission without a pause: what came before a long silence and is not
     // being imported was cut short and never joins what comes now.
+    applog::reception(escapeReceived(chunk));
     const qint64 now = m_timer->now();
     if (m_lastChunkAt >= 0 && now - m_lastChunkAt >= kQuietMs)
         m_import.setAsideUnfinished();

@@ -2,6 +2,7 @@
 #include "records/datastore.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include "commandrun.h"
 #include <QProcessEnvironment>
@@ -153,8 +154,30 @@ private slots:
         const Run result = runWithout({u"--data-dir"_s, dir.path()},
                                       {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.err.contains(u"需要图形显示"_s) && result.err.contains(u"make run"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"需要图形显示"_s) && result.err.contains(u"xvfb-run"_s), qPrintable(result.err));
+        // The installed program has no source tree to run make in.
+        QVERIFY2(!result.err.contains(u"make"_s), qPrintable(result.err));
         QVERIFY(!QFile::exists(dir.path() + u"/shuju"_s)); // nothing was asked or created
+    }
+
+    // The data folder of ~/.config/cbcdesk.conf counts when --data-dir is not given, and --data-dir wins.
+    void dataFolderFromTheUserConfigurationUnlessGiven()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(u"config"_s)));
+        QFile conf(dir.filePath(u"config/cbcdesk.conf"_s));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("# the lab's data\ndata-dir = " + QFile::encodeName(dir.filePath(u"lab"_s)) + "\n");
+        conf.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+
+        const Run init = runCbcdesk({u"init"_s, u"--user"_s, u"admin"_s}, "Secret-1\n", environment);
+        QCOMPARE(init.status, 0);
+        QVERIFY(QFile::exists(dir.filePath(u"lab/shuju/main.db"_s)));
+        const Run given = runCbcdesk({u"check"_s, u"--data-dir"_s, dir.filePath(u"other"_s)}, {}, environment);
+        QVERIFY2(given.out.contains(dir.filePath(u"other"_s)) && !given.out.contains(dir.filePath(u"lab"_s)),
+                 qPrintable(given.out));
     }
 
     void topLevelHelpListsTheVerbs()

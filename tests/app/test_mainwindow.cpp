@@ -40,7 +40,7 @@ private slots:
                                         u"STart"_s, u"停止"_s, u"|"_s, u"关于"_s, u"注销"_s, u"退出"_s}));
         for (QAction *action : window.toolBar()->actions())
             QVERIFY(action->isSeparator() || !action->icon().isNull());
-        QCOMPARE(window.windowTitle(), u"血常规 V1.6"_s);
+        QCOMPARE(window.windowTitle(), u"血常规 V"_s + QString::fromLatin1(CBCDESK_VERSION));
     }
 
     void firstShowingHidesWorkingPagesAndSearchesLastThreeDays()

@@ -3,6 +3,9 @@
 #include "app/cli/verb.h"
 #include "app/cli/verbhelp.h"
 #include "app/cli/verbsupport.h"
+#include "common/applog.h"
+#include "common/datarootconfig.h"
+#include "common/version.h"
 #include "common/error.h"
 #include "app/startup.h"
 #include "app/translations.h"
@@ -107,10 +110,13 @@ int runVerb(const Verb &verb, int argc, char *argv[])
     try {
         const int status = verb.run(parser, standardOutput());
         standardOutput() << Qt::flush;
+        applog::write(status == 0 ? applog::Level::Info : applog::Level::Warning,
+                      u"cbcdesk %1 结束，状态 %2"_s.arg(verb.name).arg(status));
         return status;
     } catch (const Error &e) {
         standardOutput() << Qt::flush;
         standardError() << e.text() << u"\n"_s << Qt::flush;
+        applog::error(u"cbcdesk %1 失败：%2"_s.arg(verb.name, e.text()));
         return 1;
     }
 }
@@ -120,7 +126,7 @@ int runVerb(const Verb &verb, int argc, char *argv[])
 int runCommandLine(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(u"cbcdesk"_s);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(CBCDESK_VERSION));
+    QCoreApplication::setApplicationVersion(applicationVersion());
     QCoreApplication::setOrganizationName(u"cbcdesk"_s);
 
     QStringList arguments;
@@ -135,13 +141,13 @@ int runCommandLine(int argc, char *argv[])
         return 2;
     }
     if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
-        standardOutput() << usage() << u"\n选项：\n  --data-dir DIR   数据文件夹（默认 "_s << DataFolder::defaultRoot()
+        standardOutput() << usage() << u"\n选项：\n  --data-dir DIR   数据文件夹（默认 "_s << dataRootHelpText()
                          << u"）\n  --database URL   使用 PostgreSQL 服务器\n  --version        显示版本\n"_s
                          << Qt::flush;
         return 0;
     }
     if (arguments.contains(u"--version"_s) || arguments.contains(u"-v"_s)) {
-        standardOutput() << u"cbcdesk "_s << QString::fromLatin1(CBCDESK_VERSION) << u"\n"_s << Qt::flush;
+        standardOutput() << u"cbcdesk "_s << applicationVersion() << u"\n"_s << Qt::flush;
         return 0;
     }
     return runWorkstation(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "app/cli/verb.h"
 #include "app/cli/verbsupport.h"
+#include "common/applog.h"
 #include "common/error.h"
 #include "maintenance/databasebackup.h"
 #include "maintenance/databasecheck.h"
@@ -61,6 +62,7 @@ int runBackup(const QCommandLineParser &parser, QTextStream &out)
     const BackupPlan plan = planBackup(folder.databaseFile(), target, QDateTime::currentDateTime());
     const Thinning thinning = takeBackup(plan);
     out << u"已备份到 %1\n"_s.arg(QDir::toNativeSeparators(plan.finalFile));
+    applog::info(u"已备份到 %1"_s.arg(QDir::toNativeSeparators(plan.finalFile)));
     if (!thinning.future.isEmpty())
         out << futureCopiesText(thinning.future) << u'\n';
     const QStringList kept = backupsIn(target);

@@ -1,6 +1,8 @@
 #include "app/cli/verbsupport.h"
 
 #include "analyzer/stagedimport.h"
+#include "common/applog.h"
+#include "common/datarootconfig.h"
 #include "common/error.h"
 #include "records/caserecords.h"
 #include "maintenance/databaserestore.h"
@@ -15,13 +17,14 @@ namespace cbc {
 
 void addDataOptions(QCommandLineParser &parser)
 {
-    parser.addOption({u"data-dir"_s, u"数据文件夹（默认 %1）"_s.arg(DataFolder::defaultRoot()), u"DIR"_s});
+    parser.addOption({u"data-dir"_s, u"数据文件夹（默认 %1）"_s.arg(dataRootHelpText()), u"DIR"_s});
     parser.addOption({u"database"_s, u"使用 PostgreSQL 服务器：postgresql://用户@主机:端口/数据库"_s, u"URL"_s});
 }
 
 DataFolder dataFolderFrom(const QCommandLineParser &parser)
 {
-    const DataFolder folder(parser.isSet(u"data-dir"_s) ? parser.value(u"data-dir"_s) : DataFolder::defaultRoot());
+    const DataFolder folder(parser.isSet(u"data-dir"_s) ? parser.value(u"data-dir"_s) : configuredDataRoot());
+    applog::open(folder.logDir());
     // Before anything opens or makes the database: a restore cut short is finished or undone.
     finishInterruptedRestore(folder.databaseFile());
     return folder;

@@ -1,7 +1,10 @@
 #include "app/station/importstation.h"
 
 #include "app/station/linksettings.h"
+#include "common/applog.h"
 #include "records/datastore.h"
+
+using namespace Qt::StringLiterals;
 
 namespace cbc {
 
@@ -15,6 +18,39 @@ ImportStation::ImportStation(DataStore &store, QString capturesDir, std::functio
     , m_control(m_link, SerialControl::Sources{[this] { prepare(); }, currentRecordNo, [this] { return m_port; }})
 {
     connect(&m_link, &SerialLink::chunkReceived, &m_driver, &ImportDriver::receiveChunk);
+    logOutcomes();
+}
+
+// The log names a patient by the case record's number only: no value, no name.
+void ImportStation::logOutcomes()
+{
+    connect(&m_import, &StagedImport::resultSetStored, this, [](const ResultSet &resultSet) {
+        applog::info(u"已保存结果：病历 %1，结果 %2，%3 项"_s.arg(resultSet.recordNo).arg(resultSet.id).arg(resultSet.items.size()));
+    });
+    connect(&m_import, &StagedImport::importFailed, this, [](const QString &message) {
+        applog::error(u"导入失败：%1"_s.arg(message));
+    });
+    connect(&m_import, &StagedImport::captureSaved, this, [](const QString &path) {
+        applog::warning(u"已保存为捕获文件：%1"_s.arg(path));
+    });
+    connect(&m_import, &StagedImport::earlierTransmissionSaved, this, [](const QString &message) {
+        applog::warning(message);
+    });
+    connect(&m_control, &SerialControl::failureReported, this, [](const QString &message) {
+        applog::error(u"串口故障：%1"_s.arg(message));
+    });
+}
+
+void ImportStation::openLoggedPort()
+{
+    try {
+        m_control.start();
+    } catch (const StartRefusal &refusal) {
+        const QString reason = m_control.lastError();
+        applog::warning(u"开始被拒绝：%1%2"_s.arg(refusal.text(), reason.isEmpty() ? QString() : u"（%1：%2）"_s.arg(m_port, reason)));
+        throw;
+    }
+    applog::info(u"串口已打开：%1"_s.arg(m_port));
 }
 
 ImportStation::~ImportStation() = default;
@@ -28,18 +64,21 @@ void ImportStation::prepare()
 void ImportStation::start()
 {
     m_port = readLinkSettings(m_store).port;
-    m_control.start();
+    openLoggedPort();
 }
 
 void ImportStation::startOnPort(const QString &port)
 {
     m_port = port;
-    m_control.start();
+    openLoggedPort();
 }
 
 void ImportStation::stop()
 {
+    const bool wasOpen = m_link.isOpen();
     m_control.stop();
+    if (wasOpen)
+        applog::info(u"串口已关闭：%1"_s.arg(m_port));
 }
 
 } // namespace cbc

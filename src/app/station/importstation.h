@@ -47,6 +47,9 @@ public:
     SerialControl &serialControl() { return m_control; }
 
 private:
+    void logOutcomes();
+    void openLoggedPort(); // Start, with its outcome in the log
+
     DataStore &m_store;
     SqlResultStore m_resultStore;
     StagedImport m_import;

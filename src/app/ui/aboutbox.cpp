@@ -1,4 +1,5 @@
 #include "app/ui/aboutbox.h"
+#include "common/version.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,7 +26,7 @@ AboutBox::AboutBox(QWidget *parent)
     big.setBold(true);
     title->setFont(big);
     title->setAlignment(Qt::AlignCenter);
-    auto *version = new QLabel(u"Ver 1.6"_s, frame);
+    auto *version = new QLabel(u"Ver "_s + applicationVersion(), frame);
     version->setAlignment(Qt::AlignCenter);
     auto *inner = new QVBoxLayout(frame);
     inner->addStretch();

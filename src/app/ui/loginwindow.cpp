@@ -1,4 +1,5 @@
 #include "app/ui/loginwindow.h"
+#include "common/version.h"
 
 #include "records/useraccounts.h"
 #include "app/ui/guard.h"
@@ -84,7 +85,7 @@ QWidget *LoginWindow::createTitleBox()
     box->setStyleSheet(u"QFrame { background: #C9E4E4; border: 1px solid white; } QLabel { border: none; }"_s);
     titleLabel(u"血常规检测"_s, box, 34, true, false, QRect(24, 14, 340, 52));
     titleLabel(u"Blood routine Test  "_s, box, 20, false, true, QRect(24, 70, 300, 30));
-    titleLabel(u"Ver 1.7"_s, box, 12, false, false, QRect(24, 108, 200, 24));
+    titleLabel(u"Ver "_s + applicationVersion(), box, 12, false, false, QRect(24, 108, 200, 24));
     return box;
 }
 

@@ -1,4 +1,6 @@
 #include "app/ui/mainwindow.h"
+#include "common/version.h"
+#include "app/ui/helpmenu.h"
 
 #include "app/dailybackup.h"
 #include "app/station/importstation.h"
@@ -51,7 +53,7 @@ MainWindow::MainWindow(DataFolder folder, QWidget *parent)
     , m_folder(std::move(folder))
 {
     setObjectName(u"Form3"_s);
-    setWindowTitle(u"血常规 V1.6"_s);
+    setWindowTitle(u"血常规 V"_s + applicationVersion());
     setWindowIcon(pictures::applicationIcon());
     resize(1908, 1044);
     m_toolBar = new MainToolBar(this);
@@ -66,6 +68,7 @@ void MainWindow::createFileMenu()
     QMenu *file = menuBar()->addMenu(u"文件"_s);
     file->addAction(m_toolBar->signOutAction);
     file->addAction(m_toolBar->exitAction);
+    addHelpMenu(this, m_toolBar->aboutAction);
 }
 
 void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login, AboutBox *about)
