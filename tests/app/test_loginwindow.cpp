@@ -3,6 +3,10 @@
 #include "signedin.h"
 #include "tempstore.h"
 #include "app/ui/loginwindow.h"
+#include "common/applog.h"
+
+#include <QDate>
+#include <QFile>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +88,35 @@ private slots:
         QVERIFY(m_login->isVisible());
         QVERIFY(m_login->userName->currentText().isEmpty());
         QVERIFY(m_login->password->text().isEmpty());
+    }
+
+    // The log says who was refused, never what was typed as the password, and drops a name that is
+    // no account: it may be a password typed into the wrong box.
+    void refusedLoginIsLoggedWithoutThePassword_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("known name") << u"admin"_s << u"登录被拒绝：admin，密码错误"_s;
+        QTest::newRow("password in the name box") << u"Secret-typed"_s << u"登录被拒绝：未知的登录名"_s;
+    }
+    void refusedLoginIsLoggedWithoutThePassword()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, logged);
+        const QString logDir = m_store->dir.path() + u"/log"_s;
+        cbc::applog::open(logDir);
+        MessageBoxCatcher catcher;
+        m_login->userName->setEditText(name);
+        m_login->password->setText(u"Wrong-pw-7"_s);
+        QTest::mouseClick(m_login->okButton, Qt::LeftButton);
+        QTRY_COMPARE(catcher.texts(), QStringList{u"密码错误！"_s});
+        cbc::applog::close();
+        QFile file(logDir + u'/' + cbc::applog::dailyFileName(QDate::currentDate()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(file.readAll());
+        QVERIFY2(log.contains(logged), qPrintable(log));
+        QVERIFY(!log.contains(u"Wrong-pw-7"_s));
+        QVERIFY(!log.contains(u"Secret-typed"_s));
     }
 
     void exitRejects()

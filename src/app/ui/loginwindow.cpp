@@ -1,4 +1,5 @@
 #include "app/ui/loginwindow.h"
+#include "common/applog.h"
 #include "common/version.h"
 
 #include "records/useraccounts.h"
@@ -176,11 +177,13 @@ void LoginWindow::confirmLogin()
 {
     try {
         if (UserAccounts(m_store).checkLogin(userName->currentText(), password->text())) {
+            applog::info(u"登录：%1"_s.arg(userName->currentText()));
             m_closeFlag = true;
             accept();
             return;
         }
     } catch (const LoginWait &wait) {
+        applog::warning(u"登录被拒绝：%1"_s.arg(wait.text()));
         showMessage(this, wait.text());
         password->clear();
         password->setFocus();
@@ -190,10 +193,23 @@ void LoginWindow::confirmLogin()
         showMessage(this, currentErrorText());
         return;
     }
+    logRefusedLogin();
     showMessage(this, u"密码错误！"_s);
     userName->setEditText(QString());
     password->clear();
     userName->setFocus();
+}
+
+// A name that is no account may be a password typed into the wrong box: it is not written down.
+void LoginWindow::logRefusedLogin()
+{
+    const QString name = userName->currentText();
+    bool known = false;
+    try {
+        known = UserAccounts(m_store).names().contains(name);
+    } catch (...) {
+    }
+    applog::warning(known ? u"登录被拒绝：%1，密码错误"_s.arg(name) : u"登录被拒绝：未知的登录名"_s);
 }
 
 void LoginWindow::exitLogin()
