@@ -47,7 +47,8 @@ void ImportStation::openLoggedPort()
         m_control.start();
     } catch (const StartRefusal &refusal) {
         const QString reason = m_control.lastError();
-        applog::warning(u"开始被拒绝：%1%2"_s.arg(refusal.text(), reason.isEmpty() ? QString() : u"（%1：%2）"_s.arg(m_port, reason)));
+        // The driver's reason names the port already.
+        applog::warning(u"开始被拒绝：%1%2"_s.arg(refusal.text(), reason.isEmpty() ? QString() : u"（%1）"_s.arg(reason)));
         throw;
     }
     applog::info(u"串口已打开：%1"_s.arg(m_port));
