@@ -1,8 +1,8 @@
 # cmake -DCMARK=... -DSOURCE=page.md -DOUTPUT=page.html -P markdown-page.cmake: one HTML page, UTF-8,
 # with nothing loaded from the network.
-execute_process(COMMAND ${CMARK} --to html ${SOURCE} OUTPUT_VARIABLE body RESULT_VARIABLE status)
+execute_process(COMMAND ${CMARK} --to html --extension table ${SOURCE} OUTPUT_VARIABLE body RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmark failed on ${SOURCE}")
+  message(FATAL_ERROR "cmark-gfm failed on ${SOURCE}")
 endif()
 file(WRITE ${OUTPUT} "<!DOCTYPE html>
 <html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>血常规工作站 操作指南</title>
