@@ -11,6 +11,7 @@ Verb checkVerb();
 Verb restoreVerb();
 Verb historyVerb();
 Verb reviewVerb();
+Verb qcLotVerb();
 
 const QList<Verb> &verbs()
 {
@@ -24,6 +25,7 @@ const QList<Verb> &verbs()
         restoreVerb(),
         historyVerb(),
         reviewVerb(),
+        qcLotVerb(),
     };
     return all;
 }

@@ -213,7 +213,15 @@ void MainWindow::createImportStation()
 
 void MainWindow::showResultSet(const ResultSet &resultSet)
 {
+    if (!resultSet.controlLot.isEmpty()) {
+        statusBar()->showMessage(u"质控 %1 已接收"_s.arg(resultSet.controlLot));
+        if (!resultSet.note.isEmpty())
+            showMessage(this, resultSet.note);
+        return;
+    }
     statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
+    if (!resultSet.note.isEmpty())
+        showMessage(this, resultSet.note);
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)

@@ -1,0 +1,125 @@
+// cbcdesk qc-lot and a control sample replayed from the command line.
+#include "commandrun.h"
+#include "common/datafolder.h"
+#include "records/controlruns.h"
+#include "records/useraccounts.h"
+#include "signedin.h"
+#include "caserecords.h"
+#include "tempstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kPassword = "Password-1\n";
+
+// A data folder with its database, a 管理员 and a 检验 user, and one case record.
+struct Folder
+{
+    QTemporaryDir dir;
+    cbc::DataFolder folder{dir.path()};
+    QString recordNo;
+
+    Folder()
+    {
+        folder.createFolders();
+        TestDatabase::empty();
+        cbc::DataStore::createDatabase(TestDatabase::spec(folder), cbc::catalogueRanges());
+        cbc::DataStore store(TestDatabase::spec(folder));
+        cbc::UserAccounts users(store);
+        users.addUser(u"管理"_s, u"Password-1"_s, u"管理员"_s);
+        signInAs(store, u"管理"_s);
+        users.addUser(u"小王"_s, u"Password-1"_s, u"检验"_s);
+        recordNo = caserecords::post(store);
+    }
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile out(dir.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        return out.fileName();
+    }
+    CommandRun run(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        return runCbcdesk(arguments + QStringList{u"--data-dir"_s, dir.path()} + TestDatabase::arguments(), input);
+    }
+};
+
+QByteArray sheet(const QString &sampleNo)
+{
+    return u"lot,level,sample_no,expiry,code,mean,sd\n"
+           "L1,中,%1,2099-12-31,WBC,11,0.5\n"
+           "L1,中,%1,2099-12-31,HGB,135,3\n"
+           "L1,高,QC-H,2099-12-31,WBC,18,1\n"_s.arg(sampleNo)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestQcVerbs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importsListsAndReceivesAControlSample()
+    {
+        Folder f;
+        const CommandRun imported = f.run({u"qc-lot"_s, u"import"_s, f.write(u"lots.csv"_s, sheet(u"0012345"_s)),
+                                           u"--user"_s, u"管理"_s},
+                                          kPassword);
+        QVERIFY2(imported.status == 0, qPrintable(imported.out + imported.err));
+        QVERIFY2(imported.out.contains(u"已导入质控品 2 个（新增 2 个"_s), qPrintable(imported.out));
+
+        const CommandRun listed = f.run({u"qc-lot"_s, u"list"_s});
+        QCOMPARE(listed.status, 0);
+        QVERIFY2(listed.out.contains(u"L1\t中\t0012345\t2099-12-31\t在用\tWBC 11±0.5，HGB 135±3"_s), qPrintable(listed.out));
+        QVERIFY(listed.out.contains(u"L1\t高\tQC-H"_s));
+
+        QFile transmission(QStringLiteral(CBCDESK_IMPORT_FIXTURES "/transmission.bin"));
+        QVERIFY(transmission.open(QIODevice::ReadOnly));
+        const CommandRun replayed = f.run({u"replay"_s, u"--record"_s, f.recordNo, f.write(u"t.bin"_s, transmission.readAll())});
+        QVERIFY2(replayed.status == 0, qPrintable(replayed.out + replayed.err));
+        QVERIFY2(replayed.out.contains(u"质控 L1 已接收"_s), qPrintable(replayed.out));
+        cbc::DataStore store(TestDatabase::spec(f.folder));
+        QCOMPARE(caserecords::count(store.database(), u"shuju"_s, u"hao = '%1'"_s.arg(f.recordNo)), 0);
+        QCOMPARE(cbc::ControlRunRepository(store.db()).runsOf(u"L1"_s, QDate::currentDate(), QDate::currentDate()).size(), 1);
+    }
+
+    void refusesAndStoresNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a technician") << QStringList{u"--user"_s, u"小王"_s} << kPassword << u"权限不足"_s;
+        QTest::newRow("a wrong password") << QStringList{u"--user"_s, u"管理"_s} << QByteArray("Wrong-pass\n") << u"密码错误"_s;
+        QTest::newRow("nobody named") << QStringList{} << kPassword << u"--user"_s;
+    }
+
+    void refusesAndStoresNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, message);
+        Folder f;
+        const CommandRun run = f.run(QStringList{u"qc-lot"_s, u"import"_s, f.write(u"lots.csv"_s, sheet(u"QC-M"_s))} + arguments, password);
+        QCOMPARE(run.status, 1);
+        QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
+        QVERIFY(f.run({u"qc-lot"_s, u"list"_s}).out.contains(u"没有质控品"_s));
+    }
+
+    void refusesABadSheetWithItsLine()
+    {
+        Folder f;
+        const QString file = f.write(u"lots.csv"_s, sheet(u"QC-M"_s) + "L1,低,QC-L,2099-13-01,WBC,5,0.5\n");
+        const CommandRun run = f.run({u"qc-lot"_s, u"import"_s, file, u"--user"_s, u"管理"_s}, kPassword);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"第 5 行：有效期"_s), qPrintable(run.err));
+    }
+};
+
+QTEST_MAIN(TestQcVerbs)
+#include "test_qcverbs.moc"
