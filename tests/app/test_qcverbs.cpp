@@ -8,6 +8,7 @@
 #include "tempstore.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,43 @@ private slots:
         cbc::DataStore store(TestDatabase::spec(f.folder));
         QCOMPARE(caserecords::count(store.database(), u"shuju"_s, u"hao = '%1'"_s.arg(f.recordNo)), 0);
         QCOMPARE(cbc::ControlRunRepository(store.db()).runsOf(u"L1"_s, QDate::currentDate(), QDate::currentDate()).size(), 1);
+
+        // The month's report: a page for each parameter with a target, read back from the PDF.
+        const QString month = QDate::currentDate().toString(u"yyyy-MM"_s);
+        const QString pdf = f.dir.filePath(u"qc.pdf"_s);
+        const CommandRun reported = f.run({u"qc-report"_s, u"--lot"_s, u"L1"_s, u"--month"_s, month, u"--pdf"_s, pdf});
+        QVERIFY2(reported.status == 0, qPrintable(reported.out + reported.err));
+        QVERIFY(reported.out.contains(u"2 页"_s));
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        QVERIFY(text.waitForFinished(60000));
+        const QString read = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(read.count(u"室内质控报告"_s), 2);
+        QVERIFY2(read.contains(u"批号 L1"_s), qPrintable(read));
+        QVERIFY(read.contains(u"WBC 白细胞"_s));
+        QVERIFY(read.contains(u"HGB"_s));
+        QVERIFY(read.contains(u"期间 %1"_s.arg(month)));
+    }
+
+    void refusesAReportOfAnUnknownLotOrMonth_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such lot") << QStringList{u"--lot"_s, u"L9"_s, u"--month"_s, u"2026-12"_s} << u"没有批号为 L9 的质控品"_s;
+        QTest::newRow("month not a month") << QStringList{u"--lot"_s, u"L9"_s, u"--month"_s, u"2026-13"_s} << u"YYYY-MM"_s;
+        QTest::newRow("no month") << QStringList{u"--lot"_s, u"L9"_s} << u"用法"_s;
+    }
+
+    void refusesAReportOfAnUnknownLotOrMonth()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        Folder f;
+        const QString pdf = f.dir.filePath(u"qc.pdf"_s);
+        const CommandRun run = f.run(QStringList{u"qc-report"_s, u"--pdf"_s, pdf} + arguments);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void refusesAndStoresNothing_data()

@@ -12,6 +12,7 @@ Verb restoreVerb();
 Verb historyVerb();
 Verb reviewVerb();
 Verb qcLotVerb();
+Verb qcReportVerb();
 
 const QList<Verb> &verbs()
 {
@@ -26,6 +27,7 @@ const QList<Verb> &verbs()
         historyVerb(),
         reviewVerb(),
         qcLotVerb(),
+        qcReportVerb(),
     };
     return all;
 }
