@@ -106,6 +106,30 @@ private slots:
         QVERIFY(read.contains(u"期间 %1"_s.arg(month)));
     }
 
+    // A patient sample measured while a control rejection stands prints marked, until a corrective action.
+    void aPatientReportWhileARejectionStandsIsMarked()
+    {
+        Folder f;
+        const QByteArray outOfControl = "lot,level,sample_no,expiry,code,mean,sd\nL1,中,0012345,2099-12-31,WBC,8,1\n";
+        QCOMPARE(f.run({u"qc-lot"_s, u"import"_s, f.write(u"lots.csv"_s, outOfControl), u"--user"_s, u"管理"_s}, kPassword).status, 0);
+        QFile transmission(QStringLiteral(CBCDESK_IMPORT_FIXTURES "/transmission.bin"));
+        QVERIFY(transmission.open(QIODevice::ReadOnly));
+        QByteArray control = transmission.readAll();
+        const CommandRun controlRun = f.run({u"replay"_s, u"--record"_s, f.recordNo, f.write(u"c.bin"_s, control)});
+        QVERIFY2(controlRun.out.contains(u"失控：WBC 1-3s"_s), qPrintable(controlRun.out));
+        QByteArray patient = control;
+        patient.replace("0012345", "0012346");
+        QCOMPARE(f.run({u"replay"_s, u"--record"_s, f.recordNo, f.write(u"p.bin"_s, patient)}).status, 0);
+
+        const QString pdf = f.dir.filePath(u"report.pdf"_s);
+        const CommandRun reported = f.run({u"report"_s, u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        QVERIFY2(reported.status == 0, qPrintable(reported.out + reported.err));
+        QProcess text;
+        text.start(u"pdftotext"_s, {pdf, u"-"_s});
+        QVERIFY(text.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"质控失控期间检测"_s));
+    }
+
     void refusesAReportOfAnUnknownLotOrMonth_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -100,6 +100,24 @@ void drawLevels(QPainter &painter, const ChartGeometry &g, const LeveyJenningsCh
     painter.setBrush(Qt::NoBrush);
 }
 
+// Which colour is which level, along the top edge of the plot.
+void drawLegend(QPainter &painter, const ChartGeometry &g, const LeveyJenningsChart &chart)
+{
+    const QFontMetricsF metrics(painter.font());
+    double x = g.plot().left() + 6;
+    const double y = g.plot().top() - metrics.height() - 1;
+    for (qsizetype i = 0; i < chart.levels.size(); ++i) {
+        painter.setPen(levelColour(i));
+        painter.setBrush(levelColour(i));
+        painter.drawEllipse(QPointF(x + 4, y + metrics.height() / 2), 3.5, 3.5);
+        painter.setPen(Qt::black);
+        const QString text = u"水平 %1"_s.arg(chart.levels[i].level);
+        painter.drawText(QPointF(x + 12, y + metrics.ascent()), text);
+        x += 24 + metrics.horizontalAdvance(text);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 QColor levelColour(qsizetype index)
@@ -110,7 +128,7 @@ QColor levelColour(qsizetype index)
 
 ChartGeometry::ChartGeometry(const QRectF &area, const LeveyJenningsChart &chart)
 {
-    m_plot = area.adjusted(std::min(110.0, area.width() * 0.15), 16, -12, -24);
+    m_plot = area.adjusted(std::min(110.0, area.width() * 0.15), 22, -12, -24);
     for (const ChartPoint &point : chart.points)
         m_sdSpan = std::max(m_sdSpan, std::ceil(std::abs(point.z) + 0.5));
     m_sdSpan = std::min(m_sdSpan, 10.0);
@@ -138,6 +156,7 @@ void paintLeveyJennings(QPainter &painter, const QRectF &area, const LeveyJennin
     drawDays(painter, g, chart);
     drawLimitLines(painter, g, chart);
     drawLevels(painter, g, chart);
+    drawLegend(painter, g, chart);
     painter.restore();
 }
 
