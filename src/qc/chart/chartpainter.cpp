@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -70,19 +70,16 @@ void drawLevels(QPainter &painter, const ChartGeometry &g, const LeveyJenningsCh
 {
     const double radius = std::max(2.5, g.plot().height() / 120);
     for (qsizetype level = 0; level <= chart.levels.size(); ++level) {
-        QPainterPath line;
-        for (const ChartPoint &point : chart.points) {
-            if (levelIndex(chart, point.level) != level)
-                continue;
-            const QPointF at = g.pointAt(point);
-            if (line.elementCount() == 0)
-                line.moveTo(at);
-            else
-                line.lineTo(at);
-        }
-        painter.setPen(QPen(levelColour(level), 1.2));
+        // A polyline rather than a path: a path is stroked as one outline, many times slower.
+        QPolygonF line;
+        for (const ChartPoint &point : chart.points)
+            if (levelIndex(chart, point.level) == level)
+                line << g.pointAt(point);
+        QPen pen(levelColour(level), 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(line);
+        painter.drawPolyline(line);
     }
     const QFontMetricsF metrics(painter.font());
     for (const ChartPoint &point : chart.points) {
@@ -150,11 +147,12 @@ double ChartGeometry::xOf(const QDateTime &at) const
 void paintLeveyJennings(QPainter &painter, const QRectF &area, const LeveyJenningsChart &chart)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const ChartGeometry g(area, chart);
     painter.fillRect(area, Qt::white);
     drawDays(painter, g, chart);
     drawLimitLines(painter, g, chart);
+    // Only the points and their lines are smoothed: the grid is straight, and smoothing it costs most.
+    painter.setRenderHint(QPainter::Antialiasing);
     drawLevels(painter, g, chart);
     drawLegend(painter, g, chart);
     painter.restore();
