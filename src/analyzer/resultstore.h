@@ -30,6 +30,15 @@ struct ResultSet
     QString plt;
     QString wbc;
     QList<ResultItem> items; // the 20 items in catalogue order
+    QString controlLot;      // the control lot it is a run of, apart from any case record; empty for a patient's
+    QString note;            // what the operator should know of how it was stored; mostly empty
+};
+
+// Where the import's completed sample went.
+struct SampleDestination
+{
+    QString controlLot; // the lot number of the control lot it is a run of; empty: a patient sample
+    QString note;       // for the operator; empty when there is nothing to say
 };
 
 // What the import needs of the database. Every call throws cbc::Error with the database's text.
@@ -71,6 +80,15 @@ public:
     // Writes the sample id and date onto the row and appends the items tied to it: all or nothing.
     virtual void completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                                    const QList<ResultItem> &items) = 0;
+    // The import's completion: as completeResultSet, all or nothing, but a store that keeps control
+    // lots stores a sample carrying a lot's sample number as a run of that lot instead of under the case
+    // record. The default keeps every sample as a patient's.
+    virtual SampleDestination completeSample(qint64 resultSetId, const QString &sampleId, const QString &date,
+                                             const QList<ResultItem> &items)
+    {
+        completeResultSet(resultSetId, sampleId, date, items);
+        return {};
+    }
 };
 
 } // namespace cbc

@@ -374,7 +374,13 @@ void StagedImport::storeResultSet()
         resultSet.items.append({entry.code, entry.name, value, flagFor(value, m_bounds.lower(k), m_bounds.upper(k)),
                                 entry.unit, entry.range});
     }
-    store().completeResultSet(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);
+    const SampleDestination destination =
+        store().completeSample(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);
+    if (!destination.controlLot.isEmpty()) {
+        resultSet.recordNo.clear();
+        resultSet.controlLot = destination.controlLot;
+    }
+    resultSet.note = destination.note;
     discardPendingFile();
 
     m_received.dropFront(m_cut->end);

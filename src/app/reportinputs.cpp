@@ -34,6 +34,7 @@ ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const
 {
     ReviewState state;
     bool marked = false;
+    const bool outOfControl = printedSet && ResultSetRepository(db).measuredOutOfControl(*printedSet);
     if (printedSet) {
         if (const std::optional<ReviewState> stored = ReviewRepository(db).stateOf(*printedSet)) {
             state = *stored;
@@ -43,7 +44,8 @@ ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const
     return {{QString::fromUtf16(ReviewFields::storedBy), state.storedBy},
             {QString::fromUtf16(ReviewFields::reviewedBy), state.reviewedBy},
             {QString::fromUtf16(ReviewFields::reviewedAt), state.reviewedAt},
-            {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()}};
+            {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()},
+            {QString::fromUtf16(ReviewFields::controlMark), outOfControl ? u"质控失控期间检测"_s : QString()}};
 }
 
 } // namespace

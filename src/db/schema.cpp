@@ -153,6 +153,44 @@ void addReviewColumns(QSqlDatabase &db)
                         Schema::quote(tables::Settings::table), Schema::quote(tables::Settings::printUnreviewed)));
 }
 
+// Quality control: control lots with their targets, their runs and the corrective actions after a
+// rejection; result sets stored while a rejection stood are marked.
+void addQualityControlTables(QSqlDatabase &db)
+{
+    namespace Lot = tables::ControlLot;
+    namespace Target = tables::ControlTarget;
+    namespace Run = tables::ControlRun;
+    namespace Action = tables::CorrectiveAction;
+    const Dialect d = Dialect::of(db);
+    const QString required = u"TEXT NOT NULL"_s;
+    const QStringList statements{
+        createTable(Lot::table, {column(Lot::key, d.autoKeyType()), text(Lot::name), column(Lot::lot, required),
+                                 column(Lot::level, required), column(Lot::sampleNo, required),
+                                 column(Lot::expiry, required)}),
+        createTable(Target::table, {column(Target::key, d.autoKeyType()), column(Target::lot, u"INTEGER NOT NULL"_s),
+                                    column(Target::code, required), column(Target::mean, required),
+                                    column(Target::sd, required)}),
+        createTable(Action::table, {column(Action::key, d.autoKeyType()), column(Action::takenAt, required),
+                                    column(Action::user, required), column(Action::text, required)}),
+        createTable(Run::table, {column(Run::key, d.autoKeyType()), column(Run::lot, u"INTEGER NOT NULL"_s),
+                                 column(Run::resultSet, u"INTEGER NOT NULL"_s), column(Run::receivedAt, required),
+                                 text(Run::storedBy), text(Run::rules),
+                                 column(Run::outOfControl, u"INTEGER NOT NULL DEFAULT 0"_s),
+                                 column(Run::action, u"INTEGER"_s)}),
+        u"CREATE UNIQUE INDEX cbcdesk_qc_lot_level ON %1 (%2, %3)"_s.arg(Schema::quote(Lot::table), Schema::quote(Lot::lot),
+                                                                        Schema::quote(Lot::level)),
+        u"CREATE INDEX cbcdesk_qc_lot_sample ON %1 (%2)"_s.arg(Schema::quote(Lot::table), Schema::quote(Lot::sampleNo)),
+        u"CREATE UNIQUE INDEX cbcdesk_qc_target_code ON %1 (%2, %3)"_s.arg(
+            Schema::quote(Target::table), Schema::quote(Target::lot), Schema::quote(Target::code)),
+        u"CREATE INDEX cbcdesk_qc_run_lot ON %1 (%2, %3)"_s.arg(Schema::quote(Run::table), Schema::quote(Run::lot),
+                                                               Schema::quote(Run::receivedAt)),
+        u"ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 0"_s.arg(Schema::quote(ResultSet::table),
+                                                                        Schema::quote(ResultSet::qcOutOfControl)),
+    };
+    for (const QString &statement : statements)
+        execSql(db, statement);
+}
+
 // Users carry a role in 权限: 管理员, 检验 or 审核, and only an administrator manages users and the
 // settings. A database from before the roles had nobody with that text, so every user it holds
 // becomes an administrator: the clinic keeps someone who can manage it. A database that already has
@@ -198,7 +236,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
     static const std::vector<std::function<void(QSqlDatabase &)>> steps{upgradeToVersion1, upgradeToVersion2,
                                                                          addBackupFolderSetting,
                                                                          giveExistingUsersAdministratorRights,
-                                                                         addReviewColumns};
+                                                                         addReviewColumns,
+                                                                         addQualityControlTables};
     return steps;
 }
 

@@ -39,6 +39,7 @@ inline const QString note = u"name1"_s;
 inline const QString storedBy = u"stored_by"_s;     // the user signed in when the import stored it
 inline const QString reviewedBy = u"reviewed_by"_s; // null until reviewed, and again after a correction
 inline const QString reviewedAt = u"reviewed_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
+inline const QString qcOutOfControl = u"qc_out_of_control"_s; // 1: stored while a control rejection stood
 } // namespace ResultSet
 
 // Result items: 20 a result set, in catalogue order by their auto-number ID.
@@ -99,6 +100,49 @@ inline const QString kind = u"change_kind"_s;
 inline const QString oldText = u"old_text"_s;
 inline const QString newText = u"new_text"_s;
 } // namespace History
+
+// Control lots: one a control material of one level; its runs carry its sample number.
+namespace ControlLot {
+inline const QString table = u"cbcdesk_qc_lot"_s;
+inline const QString key = u"id"_s;
+inline const QString name = u"name"_s;
+inline const QString lot = u"lot_no"_s; // the levels of one material share it
+inline const QString level = u"level"_s;
+inline const QString sampleNo = u"sample_no"_s;
+inline const QString expiry = u"expiry"_s; // "yyyy-MM-dd", the last day of use
+} // namespace ControlLot
+
+// The target mean and SD of one parameter of a control lot.
+namespace ControlTarget {
+inline const QString table = u"cbcdesk_qc_target"_s;
+inline const QString key = u"id"_s;
+inline const QString lot = u"lot_id"_s;
+inline const QString code = u"code"_s; // as the result items store it
+inline const QString mean = u"mean"_s;
+inline const QString sd = u"sd"_s;
+} // namespace ControlTarget
+
+// Control runs: a result set received with a lot's sample number, held apart from the case records.
+namespace ControlRun {
+inline const QString table = u"cbcdesk_qc_run"_s;
+inline const QString key = u"id"_s;
+inline const QString lot = u"lot_id"_s;
+inline const QString resultSet = u"result_set_id"_s;
+inline const QString receivedAt = u"received_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
+inline const QString storedBy = u"stored_by"_s;
+inline const QString rules = u"rules"_s;             // "WBC 1-3s; HGB 2-2s": the rules it broke
+inline const QString outOfControl = u"out_of_control"_s; // 1: 失控, a rejection rule was broken
+inline const QString action = u"action_id"_s;          // the corrective action that answered it
+} // namespace ControlRun
+
+// Corrective actions taken after a control rejection.
+namespace CorrectiveAction {
+inline const QString table = u"cbcdesk_qc_action"_s;
+inline const QString key = u"id"_s;
+inline const QString takenAt = u"taken_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
+inline const QString user = u"user_name"_s;
+inline const QString text = u"action_text"_s;
+} // namespace CorrectiveAction
 
 // The schema's version number.
 namespace SchemaVersion {

@@ -80,6 +80,8 @@ std::optional<ResultSet> ResultSetRepository::resultSet(qint64 id) const
                   row.value(3).toString(),
                   row.value(4).toString(),
                   row.value(5).toString(),
+                  {},
+                  {},
                   {}};
     row.finish();
     QSqlQuery items = execSql(m_db.handle(),
@@ -181,6 +183,25 @@ void ResultSetRepository::complete(qint64 id, const QString &sampleId, const QSt
                  {u":fanwei"_s, text(item.range)}});
     }
     transaction.commit();
+}
+
+void ResultSetRepository::holdApartFromCaseRecords(qint64 id)
+{
+    execSql(m_db.handle(), u"UPDATE %1 SET %2 = NULL WHERE %3 = :id"_s.arg(q(Set::table), q(Set::caseRecord), q(Set::key)),
+            {{u":id"_s, id}});
+}
+
+void ResultSetRepository::markMeasuredOutOfControl(qint64 id)
+{
+    execSql(m_db.handle(), u"UPDATE %1 SET %2 = 1 WHERE %3 = :id"_s.arg(q(Set::table), q(Set::qcOutOfControl), q(Set::key)),
+            {{u":id"_s, id}});
+}
+
+bool ResultSetRepository::measuredOutOfControl(qint64 id) const
+{
+    QSqlQuery row = execSql(m_db.handle(), u"SELECT %1 FROM %2 WHERE %3 = :id"_s.arg(q(Set::qcOutOfControl), q(Set::table), q(Set::key)),
+                            {{u":id"_s, id}});
+    return nextRow(row) && row.value(0).toInt() != 0;
 }
 
 void ResultSetRepository::remove(qint64 id, const ChangeHistory *history)

@@ -58,6 +58,12 @@ public:
     // or nothing. Throws when the result set is gone.
     void complete(qint64 id, const QString &sampleId, const QString &date, const QList<ResultItem> &items,
                   const QString &storedBy = {});
+    // Takes a completed result set out of its case record: it is a control run, not a patient's.
+    void holdApartFromCaseRecords(qint64 id);
+    // Marks a result set as measured while a control rejection stood (质控失控期间检测).
+    void markMeasuredOutOfControl(qint64 id);
+    // Whether it was so marked; false when the result set is gone.
+    bool measuredOutOfControl(qint64 id) const;
     // Deletes a result set and its items in one transaction (joining the caller's, if any). With a
     // history, every deleted row is recorded there first; the import's removal of a result set it
     // created itself passes none, as its inserts were never recorded either.

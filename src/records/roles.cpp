@@ -34,6 +34,7 @@ bool mayDo(Role role, Action action)
     case Action::ChangeOwnPassword:
         return true;
     case Action::ReviewResults:
+    case Action::ManageQualityControl:
         return role == Role::Reviewer || role == Role::Administrator;
     case Action::ManageUsers:
     case Action::ChangeSettings:
@@ -58,6 +59,8 @@ QString actionText(Action action)
         return u"修改设置"_s;
     case Action::ChangeRanges:
         return u"修改参考范围"_s;
+    case Action::ManageQualityControl:
+        return u"管理质控品和记录纠正措施"_s;
     case Action::ChangeOwnPassword:
         break;
     }

@@ -25,6 +25,7 @@ enum class Action {
     ChangeSettings,    // hospital panel, report title and logo, serial port, marker prefix, backup folder
     ChangeRanges,      // reference bounds
     ChangeOwnPassword,
+    ManageQualityControl, // control lots and their targets, corrective actions after a rejection
 };
 
 bool mayDo(Role role, Action action);

@@ -2,6 +2,8 @@
 
 #include "db/lockwait.h"
 #include "db/sqlexec.h"
+#include "records/controllots.h"
+#include "records/controlruns.h"
 #include "records/database.h"
 
 namespace cbc {
@@ -69,6 +71,39 @@ void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sample
 {
     const ShortLockWait wait(m_db.handle(), kLockWaitMs);
     m_resultSets.complete(resultSetId, sampleId, date, items, m_storingUser ? m_storingUser() : QString());
+}
+
+} // namespace cbc
+
+namespace cbc {
+
+SampleDestination SqlResultStore::completeSample(qint64 resultSetId, const QString &sampleId, const QString &date,
+                                                 const QList<ResultItem> &items)
+{
+    const ShortLockWait wait(m_db.handle(), kLockWaitMs);
+    Transaction transaction(m_db.handle());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString user = m_storingUser ? m_storingUser() : QString();
+    const ControlLotRepository::SampleLot lot = ControlLotRepository(m_db).lotOfSample(sampleId, now.date());
+    ControlRunRepository runs(m_db);
+    m_resultSets.complete(resultSetId, sampleId, date, items, user);
+    SampleDestination destination;
+    if (lot.usable) {
+        m_resultSets.holdApartFromCaseRecords(resultSetId);
+        const ControlRun run = runs.store(*lot.usable, resultSetId, now, user);
+        destination.controlLot = lot.usable->lot;
+        if (run.outOfControl)
+            destination.note = QStringLiteral("质控 %1（水平 %2）失控：%3").arg(lot.usable->lot, lot.usable->level, run.rules);
+    } else {
+        if (runs.rejectionStands())
+            m_resultSets.markMeasuredOutOfControl(resultSetId);
+        if (lot.expired)
+            destination.note = QStringLiteral("样本号 %1 是质控品 %2（水平 %3）的样本号，该质控品已于 %4 过期，样本已按病人样本保存")
+                                   .arg(sampleId.trimmed(), lot.expired->lot, lot.expired->level,
+                                        lot.expired->expiry.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    transaction.commit();
+    return destination;
 }
 
 } // namespace cbc

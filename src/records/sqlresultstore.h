@@ -26,6 +26,10 @@ public:
     void removeResultSet(qint64 resultSetId) override;
     void completeResultSet(qint64 resultSetId, const QString &sampleId, const QString &date,
                            const QList<ResultItem> &items) override;
+    // A sample carrying the sample number of a control lot in use today is stored as a run of that lot,
+    // apart from every case record. A patient sample stored while a control rejection stands is marked.
+    SampleDestination completeSample(qint64 resultSetId, const QString &sampleId, const QString &date,
+                                     const QList<ResultItem> &items) override;
 
 private:
     Database &m_db;

@@ -5,6 +5,7 @@
 #include "tempstore.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/qualitycontrolpage.h"
 #include "app/ui/theme.h"
 #include "records/ui/recordviews.h"
 #include "records/ui/searchpage.h"
@@ -58,11 +59,13 @@ private slots:
         window.startSession();
 
         QTabWidget *pages = window.pages();
-        QCOMPARE(pages->count(), 6);
+        QCOMPARE(pages->count(), 7);
         QVERIFY(pages->isTabVisible(0));
         for (int i = 1; i < 6; ++i)
             QVERIFY(!pages->isTabVisible(i));
         QCOMPARE(pages->tabText(0), u"病历表查询"_s);
+        QVERIFY(pages->isTabVisible(6));
+        QCOMPARE(pages->tabText(6), u"质控"_s);
         QCOMPARE(window.searchPage()->fromPicker->date(), today.addDays(-3));
         QCOMPARE(window.searchPage()->toPicker->date(), today);
         QVERIFY(cases.isOpen());
@@ -86,7 +89,10 @@ private slots:
         pages->setCurrentIndex(3);
         QCOMPARE(pages->currentIndex(), 0);
         pages->tabBar()->setFocus();
+        // The hidden working pages are skipped: the next page the keyboard reaches is 质控.
         QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+        QCOMPARE(pages->currentWidget(), static_cast<QWidget *>(window.qualityControlPage()));
+        QTest::keyClick(pages->tabBar(), Qt::Key_Left);
         QCOMPARE(pages->currentIndex(), 0);
     }
 

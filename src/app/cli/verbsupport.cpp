@@ -73,6 +73,10 @@ namespace {
 
 void printResultSet(QTextStream &out, const ResultSet &set)
 {
+    if (!set.controlLot.isEmpty())
+        out << u"质控 %1 已接收\n"_s.arg(set.controlLot);
+    if (!set.note.isEmpty())
+        out << set.note << u'\n';
     out << u"结果 %1：样本号 %2，日期 %3\n"_s.arg(set.id).arg(set.sampleId, set.date);
     for (const ResultItem &item : set.items) {
         out << u"  %1 %2 %3 %4 %5\n"_s.arg(item.code, -7)

@@ -2,6 +2,10 @@
 #include "common/version.h"
 #include "app/ui/helpmenu.h"
 
+#include "app/ui/controlbanner.h"
+#include "app/ui/qualitycontrolpage.h"
+#include "records/resultsets.h"
+
 #include "app/dailybackup.h"
 #include "app/station/importstation.h"
 #include "app/ui/backupindicator.h"
@@ -84,6 +88,8 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     column->setSpacing(0);
     m_records = new RecordViews(*m_store, this);
     m_records->patientPanel->picture->setPixmap(pictures::laboratoryEmblem(QSize(133, 69)));
+    m_controlBanner = new ControlBanner(m_store->db(), this);
+    column->addWidget(m_controlBanner);
     column->addWidget(m_records->patientPanel);
     auto *regions = new QHBoxLayout;
     regions->setSpacing(2);
@@ -216,7 +222,20 @@ void MainWindow::createImportStation()
 
 void MainWindow::showResultSet(const ResultSet &resultSet)
 {
-    statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
+    if (!resultSet.controlLot.isEmpty()) {
+        statusBar()->showMessage(u"质控 %1 已接收"_s.arg(resultSet.controlLot));
+        m_controlBanner->refresh();
+        if (m_pages->currentWidget() == m_qualityControl)
+            m_qualityControl->refresh();
+        if (!resultSet.note.isEmpty())
+            showMessage(this, resultSet.note);
+        return;
+    }
+    statusBar()->showMessage(u"已保存样本 %1 的结果（%2）%3"_s.arg(
+        resultSet.sampleId.trimmed(), resultSet.date.trimmed(),
+        ResultSetRepository(m_store->db()).measuredOutOfControl(resultSet.id) ? u"：质控失控期间检测"_s : QString()));
+    if (!resultSet.note.isEmpty())
+        showMessage(this, resultSet.note);
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)
@@ -290,9 +309,14 @@ QWidget *MainWindow::createPages()
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
         m_pages->addTab(new QWidget(m_pages), caption);
-    // Only the search page can ever be shown, whatever key reaches the tab bar.
+    m_qualityControl = new QualityControlPage(*m_store, m_pages);
+    m_pages->addTab(m_qualityControl, u"质控"_s);
+    connect(m_qualityControl, &QualityControlPage::changed, this, [this] { guarded(this, [this] { m_controlBanner->refresh(); }); });
+    // Only the search page and the 质控 page can ever be shown, whatever key reaches the tab bar.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page != 0)
+        if (m_pages->widget(page) == m_qualityControl)
+            guarded(this, [this] { m_qualityControl->refresh(); });
+        else if (page != 0)
             m_pages->setCurrentIndex(0);
     });
     return m_pages;
@@ -330,6 +354,8 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::startSession()
 {
     for (int page = 1; page < m_pages->count(); ++page) {
+        if (m_pages->widget(page) == m_qualityControl)
+            continue;
         m_pages->setTabVisible(page, false);
         m_pages->setTabEnabled(page, false); // nor reachable from the keyboard
     }
@@ -353,6 +379,9 @@ void MainWindow::startSession()
 
 bool MainWindow::signIn()
 {
+    // A control rejection that stands is the first thing whoever signs in sees.
+    if (m_controlBanner)
+        guarded(this, [this] { m_controlBanner->refresh(); });
     if (!m_loginWindow)
         return true;
     // Nobody's patients show behind the login window.

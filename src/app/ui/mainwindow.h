@@ -25,6 +25,8 @@ class SearchPage;
 class DataStore;
 class DailyBackup;
 class BackupIndicator;
+class ControlBanner;
+class QualityControlPage;
 
 // The main window: a frame around the regions of the workstation. Commands start here and
 // delegate to the subsystems; the window itself holds no logic of its own.
@@ -41,6 +43,8 @@ public:
 
     MainToolBar *toolBar() const { return m_toolBar; }
     SearchPage *searchPage() const { return m_searchPage; }
+    QualityControlPage *qualityControlPage() const { return m_qualityControl; }
+    ControlBanner *controlBanner() const { return m_controlBanner; }
     QTabWidget *pages() const { return m_pages; }
 
     // The first showing: hide the working pages, set the date pickers, log in, search.
@@ -113,6 +117,8 @@ private:
     BackupIndicator *m_backupIndicator = nullptr;
     bool m_closeAfterBackup = false;
     QString m_startNote;
+    QualityControlPage *m_qualityControl = nullptr; // 质控
+    ControlBanner *m_controlBanner = nullptr;
 };
 
 } // namespace cbc
