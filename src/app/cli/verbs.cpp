@@ -11,6 +11,8 @@ Verb checkVerb();
 Verb restoreVerb();
 Verb historyVerb();
 Verb reviewVerb();
+Verb outboxVerb();
+Verb sendVerb();
 
 const QList<Verb> &verbs()
 {
@@ -24,6 +26,8 @@ const QList<Verb> &verbs()
         restoreVerb(),
         historyVerb(),
         reviewVerb(),
+        outboxVerb(),
+        sendVerb(),
     };
     return all;
 }
