@@ -13,6 +13,7 @@ Verb historyVerb();
 Verb reviewVerb();
 Verb outboxVerb();
 Verb sendVerb();
+Verb exportVerb();
 
 const QList<Verb> &verbs()
 {
@@ -28,6 +29,7 @@ const QList<Verb> &verbs()
         reviewVerb(),
         outboxVerb(),
         sendVerb(),
+        exportVerb(),
     };
     return all;
 }
