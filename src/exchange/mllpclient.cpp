@@ -30,10 +30,13 @@ void MllpClient::send(const QByteArray &message, const QString &controlId)
     m_controlId = controlId;
     m_reader = {};
     m_timeout.start();
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
         writePending();
-    else if (m_socket.state() == QAbstractSocket::UnconnectedState)
-        m_socket.connectToHost(m_host, m_port);
+        return;
+    }
+    // A listener that closes the connection after each answer leaves it closing or closed.
+    m_socket.abort();
+    m_socket.connectToHost(m_host, m_port);
 }
 
 void MllpClient::writePending()

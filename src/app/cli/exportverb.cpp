@@ -15,7 +15,6 @@ namespace {
 
 void addExportOptions(QCommandLineParser &parser)
 {
-    addDataOptions(parser);
     parser.addOption({u"from"_s, u"第一天（yyyy-MM-dd，检查日期）"_s, u"D"_s});
     parser.addOption({u"to"_s, u"最后一天（yyyy-MM-dd，含）"_s, u"D"_s});
     parser.addOption({u"csv"_s, u"写入的 CSV 文件（UTF-8，带 BOM）"_s, u"F"_s});

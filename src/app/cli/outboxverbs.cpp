@@ -25,7 +25,6 @@ QString stateText(const OutboxMessage &message)
 
 void addOutboxOptions(QCommandLineParser &parser)
 {
-    addDataOptions(parser);
     parser.addOption({u"retry"_s, u"再次发送一条被拒的消息（管理员，密码从标准输入读取）"_s, u"ID"_s});
     parser.addOption({u"user"_s, u"--retry 时管理员的登录名"_s, u"NAME"_s});
 }
@@ -59,7 +58,6 @@ int runOutbox(const QCommandLineParser &parser, QTextStream &out)
 
 void addSendOptions(QCommandLineParser &parser)
 {
-    addDataOptions(parser);
     parser.addOption({u"to"_s, u"这一次发往 HOST:PORT，而不是设置中的接收方"_s, u"HOST:PORT"_s});
     parser.addOption({u"timeout"_s, u"等待应答的秒数（默认 10）"_s, u"SECONDS"_s});
 }
