@@ -255,11 +255,11 @@ void OutboxRepository::resend(qint64 id, Role role)
     // Resending is an administrator's decision, checked here whoever asks.
     if (!mayDo(role, Action::ChangeSettings))
         throw AccessDenied(u"权限不足：只有管理员可以重新发送被拒的消息"_s);
-    const QSqlQuery update = execSql(m_db.handle(), u"UPDATE %1 SET %2 = :state, %3 = 0 WHERE %4 = :id"_s.arg(
-                                                        q(Box::table), q(Box::state), q(Box::attempts), q(Box::key)),
-                                     {{u":state"_s, kWaiting}, {u":id"_s, id}});
+    const QSqlQuery update = execSql(m_db.handle(), u"UPDATE %1 SET %2 = :state, %3 = 0, %4 = NULL WHERE %5 = :id AND %2 = :refused"_s.arg(
+                                                        q(Box::table), q(Box::state), q(Box::attempts), q(Box::reason), q(Box::key)),
+                                     {{u":state"_s, kWaiting}, {u":refused"_s, kRefused}, {u":id"_s, id}});
     if (update.numRowsAffected() != 1)
-        throw Error(u"发送队列中没有消息 %1"_s.arg(id));
+        throw Error(u"发送队列中没有被拒的消息 %1"_s.arg(id));
 }
 
 } // namespace cbc

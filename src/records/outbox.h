@@ -90,7 +90,7 @@ public:
     // Sent without an answer: counted, and the reason kept for the list.
     void noteFailedAttempt(qint64 id, const QString &reason);
     // An administrator sends a refused message again with its first control id. AccessDenied for
-    // anyone else; cbc::Error when no such message is stored.
+    // anyone else; cbc::Error when no such refused message is stored.
     void resend(qint64 id, Role role);
 
 private:

@@ -202,6 +202,8 @@ private slots:
         QCOMPARE(f.outbox.message(id)->reason, u"Patient unknown"_s);
         f.outbox.resend(id, cbc::Role::Administrator);
         QCOMPARE(f.outbox.nextWaiting()->id, id);
+        QVERIFY(f.outbox.message(id)->reason.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, f.outbox.resend(id, cbc::Role::Administrator)); // waiting already
         QCOMPARE(f.outbox.deliverySettings().target.port, 2575);
         QVERIFY_THROWS_EXCEPTION(cbc::Error, f.outbox.resend(id + 100, cbc::Role::Administrator));
     }

@@ -5,7 +5,6 @@
 #include "records/outbox.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,8 +73,8 @@ OutboxDialog::OutboxDialog(DataStore &store, QWidget *parent)
     buttons->addWidget(refresh);
     buttons->addWidget(m_resend);
     buttons->addStretch();
-    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *close = new QPushButton(u"关闭"_s, this);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
