@@ -207,6 +207,31 @@ void giveExistingUsersAdministratorRights(QSqlDatabase &db)
         execSql(db, u"UPDATE %1 SET %2 = :role"_s.arg(users, rights), administrator);
 }
 
+// Results go to the hospital's system as HL7 messages through an outbox written in the transaction that
+// releases them; the settings row says where they go and whether they wait for a review.
+void addOutbox(QSqlDatabase &db)
+{
+    const Dialect d = Dialect::of(db);
+    namespace Outbox = tables::Outbox;
+    const QString required = u"TEXT NOT NULL"_s;
+    execSql(db, createTable(Outbox::table,
+                            {column(Outbox::key, d.autoKeyType()), column(Outbox::controlId, required),
+                             column(Outbox::resultSet, required), column(Outbox::status, required),
+                             column(Outbox::message, required), column(Outbox::state, required),
+                             column(Outbox::createdAt, required), column(Outbox::attempts, u"INTEGER NOT NULL DEFAULT 0"_s),
+                             text(Outbox::reason)}));
+    if (db.record(ResultSet::table).indexOf(ResultSet::releasedAt) < 0)
+        execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(Schema::quote(ResultSet::table), Schema::quote(ResultSet::releasedAt)));
+    const QSqlRecord settings = db.record(Settings::table);
+    const std::pair<QString, QString> settingColumns[]{{Settings::sendUnreviewed, u"INTEGER NOT NULL DEFAULT 0"_s},
+                                                       {Settings::hl7Host, u"TEXT"_s},
+                                                       {Settings::hl7Port, u"INTEGER"_s},
+                                                       {Settings::hl7Folder, u"TEXT"_s}};
+    for (const auto &[name, type] : settingColumns)
+        if (settings.indexOf(name) < 0)
+            execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(Schema::quote(Settings::table), Schema::quote(name), type));
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -237,7 +262,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
                                                                          addBackupFolderSetting,
                                                                          giveExistingUsersAdministratorRights,
                                                                          addReviewColumns,
-                                                                         addQualityControlTables};
+                                                                         addQualityControlTables,
+                                                                         addOutbox};
     return steps;
 }
 

@@ -40,6 +40,7 @@ inline const QString storedBy = u"stored_by"_s;     // the user signed in when t
 inline const QString reviewedBy = u"reviewed_by"_s; // null until reviewed, and again after a correction
 inline const QString reviewedAt = u"reviewed_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
 inline const QString qcOutOfControl = u"qc_out_of_control"_s; // 1: stored while a control rejection stood
+inline const QString releasedAt = u"released_at"_s; // first queued for the hospital's system; null before
 } // namespace ResultSet
 
 // Result items: 20 a result set, in catalogue order by their auto-number ID.
@@ -66,6 +67,10 @@ inline const QString serialPort = u"coma1"_s;
 inline const QString markerPrefix = u"markerprefix"_s;
 inline const QString backupFolder = u"backupdir"_s;
 inline const QString printUnreviewed = u"print_unreviewed"_s; // 1: an unreviewed report prints without the mark
+inline const QString sendUnreviewed = u"hl7_without_review"_s; // 1: results go out when stored, not when reviewed
+inline const QString hl7Host = u"hl7_host"_s;     // the hospital system's MLLP listener; empty: none
+inline const QString hl7Port = u"hl7_port"_s;
+inline const QString hl7Folder = u"hl7_folder"_s; // instead of a listener: one .hl7 file a message
 } // namespace Settings
 
 // Users.
@@ -143,6 +148,20 @@ inline const QString takenAt = u"taken_at"_s; // "yyyy-MM-dd HH:mm:ss", local ti
 inline const QString user = u"user_name"_s;
 inline const QString text = u"action_text"_s;
 } // namespace CorrectiveAction
+// The messages for the hospital's system, waiting to be delivered or refused by it. A message the
+// receiving system accepted is removed.
+namespace Outbox {
+inline const QString table = u"cbcdesk_outbox"_s;
+inline const QString key = u"id"_s;
+inline const QString controlId = u"control_id"_s; // MSH-10, the same at every sending
+inline const QString resultSet = u"result_set"_s; // the result set's id, as text
+inline const QString status = u"result_status"_s; // "F", or "C" for a correction
+inline const QString message = u"message"_s;      // the whole message, UTF-8 text
+inline const QString state = u"state"_s;          // "waiting" or "refused"
+inline const QString createdAt = u"created_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
+inline const QString attempts = u"attempts"_s;    // sendings that got no answer
+inline const QString reason = u"reason"_s;        // the refusal, or why the last sending failed
+} // namespace Outbox
 
 // The schema's version number.
 namespace SchemaVersion {

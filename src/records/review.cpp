@@ -5,6 +5,7 @@
 #include "db/tables.h"
 #include "records/changehistory.h"
 #include "records/database.h"
+#include "records/outbox.h"
 #include "records/users.h"
 
 #include <QSqlRecord>
@@ -96,6 +97,11 @@ ReviewState ReviewRepository::review(qint64 resultSetId, const QString &user, co
             {{u":by"_s, user}, {u":at"_s, at.toString(u"yyyy-MM-dd HH:mm:ss"_s)}, {u":id"_s, resultSetId}});
     const QSqlRecord after = reviewColumns(db, resultSetId);
     history.recordUpdate(Set::table, Set::key, before, after);
+    // The review releases the result set to the hospital's system, in the same transaction. Where
+    // results went out when stored, the import and the corrections queued them already.
+    OutboxRepository outbox(m_db);
+    if (!stateFrom(before).reviewed() && !outbox.releasesWithoutReview())
+        outbox.queueRelease(resultSetId, at);
     transaction.commit();
     return stateFrom(after);
 }
@@ -120,6 +126,7 @@ bool ReviewRepository::withdraw(qint64 resultSetId, const ChangeHistory &history
 ItemCorrectionLog::ItemCorrectionLog(Database &db, const ChangeHistory &history)
     : m_history(history)
     , m_reviews(db)
+    , m_outbox(db)
 {
 }
 
@@ -151,8 +158,10 @@ void ItemCorrectionLog::withdrawReviewOf(const QSqlRecord &item) const
 {
     bool isNumber = false;
     const qint64 resultSetId = item.value(Item::resultSet).toString().toLongLong(&isNumber);
-    if (isNumber)
-        m_reviews.withdraw(resultSetId, m_history);
+    if (!isNumber)
+        return;
+    m_reviews.withdraw(resultSetId, m_history);
+    m_outbox.queueCorrectionIfReleased(resultSetId);
 }
 
 } // namespace cbc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/rowchanges.h"
+#include "records/outbox.h"
 #include "records/roles.h"
 
 #include <QDateTime>
@@ -47,7 +48,8 @@ private:
 };
 
 // The change log of the result items: writes the history as `history` does and, in the same
-// transaction, withdraws the review of the result set whose item was corrected.
+// transaction, withdraws the review of the result set whose item was corrected (and, where results go
+// out without review, queues the correction of a released one).
 class ItemCorrectionLog : public RowChangeLog
 {
 public:
@@ -63,6 +65,7 @@ private:
 
     const ChangeHistory &m_history;
     ReviewRepository m_reviews;
+    mutable OutboxRepository m_outbox; // the log's calls are const, the queue is written
 };
 
 } // namespace cbc

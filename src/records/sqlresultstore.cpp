@@ -5,6 +5,7 @@
 #include "records/controllots.h"
 #include "records/controlruns.h"
 #include "records/database.h"
+#include "records/outbox.h"
 
 namespace cbc {
 
@@ -70,7 +71,12 @@ void SqlResultStore::completeResultSet(qint64 resultSetId, const QString &sample
                                        const QList<ResultItem> &items)
 {
     const ShortLockWait wait(m_db.handle(), kLockWaitMs);
+    Transaction transaction(m_db.handle());
     m_resultSets.complete(resultSetId, sampleId, date, items, m_storingUser ? m_storingUser() : QString());
+    // Stored is released when results go out without review: queued with the items, or not at all.
+    if (OutboxRepository outbox(m_db); outbox.releasesWithoutReview())
+        outbox.queueRelease(resultSetId);
+    transaction.commit();
 }
 
 } // namespace cbc

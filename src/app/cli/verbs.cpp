@@ -13,6 +13,9 @@ Verb historyVerb();
 Verb reviewVerb();
 Verb qcLotVerb();
 Verb qcReportVerb();
+Verb outboxVerb();
+Verb sendVerb();
+Verb exportVerb();
 
 const QList<Verb> &verbs()
 {
@@ -28,6 +31,9 @@ const QList<Verb> &verbs()
         reviewVerb(),
         qcLotVerb(),
         qcReportVerb(),
+        outboxVerb(),
+        sendVerb(),
+        exportVerb(),
     };
     return all;
 }

@@ -25,6 +25,8 @@
 #include "app/ui/guard.h"
 #include "app/ui/loginwindow.h"
 #include "app/ui/maintoolbar.h"
+#include "app/ui/outboxindicator.h"
+#include "app/ui/csvexportaction.h"
 #include "app/ui/pictures.h"
 #include "app/ui/reportcommand.h"
 #include "report/ui/reportpreview.h"
@@ -109,6 +111,8 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     createImportStation();
     connectRecordViews();
     createDailyBackup();
+    statusBar()->addPermanentWidget(new OutboxIndicator(*m_store, this));
+    addCsvExportAction(m_searchPage->caseRecordList, *m_store);
     m_toolBar->printPreviewAction->setEnabled(true);
 }
 
