@@ -1,11 +1,16 @@
 #include "report/textroom.h"
 
+#include "report/preparedreport.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace cbc {
 
 namespace {
+
+// The height of a line of text as a multiple of the font's character height, generously.
+constexpr double kLineSpacing = 1.25;
 
 struct Extent
 {
@@ -17,7 +22,13 @@ struct Extent
 
 std::optional<Extent> extentOf(const TemplateObject &object)
 {
-    if (object.kind != TemplateObject::Kind::Line)
+    if (object.kind == TemplateObject::Kind::Text) {
+        // A text prints one line at the top of its box, however tall the box: a label's box may
+        // reach down into the row below.
+        const double line = std::min(object.box.height(), object.font.pixelSize * kLineSpacing + 2 * kTextGapY);
+        return Extent{object.box.left(), object.box.right(), object.box.top(), object.box.top() + line};
+    }
+    if (object.kind == TemplateObject::Kind::Picture)
         return Extent{object.box.left(), object.box.right(), object.box.top(), object.box.bottom()};
     // A vertical line divides a row; a horizontal one runs under or over the texts.
     if (object.from.x() != object.to.x())
@@ -36,7 +47,7 @@ bool shareHeight(const Extent &a, const Extent &b)
 
 TextRoom roomOf(const TemplateObject &object, const TemplateBand &band, double bandWidth)
 {
-    const Extent own{object.box.left(), object.box.right(), object.box.top(), object.box.bottom()};
+    const Extent own = *extentOf(object);
     TextRoom room{0, bandWidth};
     for (const TemplateObject &other : band.objects) {
         if (&other == &object)

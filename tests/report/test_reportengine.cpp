@@ -317,6 +317,19 @@ private slots:
         QCOMPARE(shown->text, longText); // whole, not cut
         QVERIFY(find(page, u"Picture1"_s, cbc::PagePrimitive::Kind::Picture));
 
+        // Only the long text shrinks much: a label that touched its value gives up a little, no more.
+        QHash<QString, double> templateSizes;
+        for (const cbc::TemplateBand &band : layout.bands) {
+            for (const cbc::TemplateObject &o : band.objects)
+                templateSizes.insert(o.name, o.font.pixelSize);
+        }
+        for (const cbc::PagePrimitive &p : page.primitives) {
+            if (p.kind == cbc::PagePrimitive::Kind::Text && p.objectName != object)
+                QVERIFY2(p.font.pixelSize >= 0.75 * templateSizes.value(p.objectName),
+                         qPrintable(u"%1 shrank to %2"_s.arg(p.objectName).arg(p.font.pixelSize)));
+        }
+        QVERIFY(shown->font.pixelSize < templateSizes.value(object));
+
         QList<std::pair<const cbc::PagePrimitive *, QRectF>> drawn;
         for (const cbc::PagePrimitive &p : page.primitives) {
             if ((p.kind == cbc::PagePrimitive::Kind::Text && !p.text.isEmpty()) || p.kind == cbc::PagePrimitive::Kind::Picture)

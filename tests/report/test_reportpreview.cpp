@@ -3,6 +3,7 @@
 #include "report/ui/reportpreview.h"
 #include "sampledata.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QDir>
@@ -115,6 +116,18 @@ private slots:
         } catch (const cbc::Error &e) {
             QCOMPARE(e.text(), u"没有默认打印机"_s);
         }
+    }
+
+    // 打印 prints at once to the default printer; beside it 打印… opens the system's print dialog.
+    void printingAtOnceAndThroughTheDialog()
+    {
+        cbc::ReportPreview preview(source());
+        QStringList captions;
+        for (QAction *action : preview.findChildren<QAction *>())
+            captions << action->text();
+        const qsizetype print = captions.indexOf(u"打印"_s);
+        QVERIFY(print >= 0);
+        QCOMPARE(captions.value(print + 1), u"打印…"_s);
     }
 
     // A print the system did not take is never reported as sent: the error says what failed, and the
