@@ -1,4 +1,5 @@
 #include "analyzer/pendingcapture.h"
+#include "common/fileerrors.h"
 
 #include "analyzer/transmission.h"
 #include "common/durablefile.h"
@@ -43,7 +44,7 @@ QString recoverOne(CaptureWriter &writer, ResultStore &store, const QString &nam
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(u"%1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw Error(u"%1：%2"_s.arg(QDir::toNativeSeparators(path), fileErrorText(file)));
         const ResultStore::Leftover leftover = store.removeIfUnfinished(id, rowOf(file.readAll()));
         if (leftover == ResultStore::Leftover::Stored) {
             removeDurably(path);

@@ -1,4 +1,5 @@
 #include "common/durablefile.h"
+#include "common/fileerrors.h"
 
 #include "common/error.h"
 
@@ -33,7 +34,7 @@ Error fileError(const QString &path, const QString &reason)
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 // Closes the descriptor on every path out.
@@ -154,7 +155,7 @@ void writeFileDurably(const QString &path, const QByteArray &bytes)
     // QSaveFile writes under a temporary name, flushes to the disk and renames at commit.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw fileError(path, file.errorString());
+        throw fileError(path, fileErrorText(file));
     if (QFileInfo(path).size() != bytes.size())
         throw fileError(path, u"文件大小与数据不符"_s);
 #endif
@@ -170,7 +171,7 @@ void renameDurably(const QString &from, const QString &to)
     QFile::remove(to);
     QFile file(from);
     if (!file.rename(to))
-        throw fileError(from, file.errorString());
+        throw fileError(from, fileErrorText(file));
 #endif
 }
 
@@ -186,7 +187,7 @@ void removeDurably(const QString &path)
 #else
     QFile file(path);
     if (file.exists() && !file.remove())
-        throw fileError(path, file.errorString());
+        throw fileError(path, fileErrorText(file));
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "db/sqlitefile.h"
+#include "common/fileerrors.h"
 
 #include "common/error.h"
 #include "db/dialect.h"
@@ -180,7 +181,7 @@ void renameFile(const QString &from, const QString &to)
     QFile file(from);
     if (!file.rename(to))
         throw Error(u"无法把 %1 改名为 %2：%3"_s.arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                                                file.errorString()));
+                                                fileErrorText(file)));
 }
 
 } // namespace cbc

@@ -1,4 +1,5 @@
 #include "maintenance/databasebackup.h"
+#include "common/fileerrors.h"
 
 #include "common/error.h"
 #include "db/sqlitecontent.h"
@@ -147,7 +148,7 @@ QString copyBackup(const QString &backupFile, const QString &folder)
     QFile source(backupFile);
     if (!source.copy(partFile)) {
         QFile::remove(partFile);
-        throw Error(u"无法复制到 %1：%2"_s.arg(QDir::toNativeSeparators(folder), source.errorString()));
+        throw Error(u"无法复制到 %1：%2"_s.arg(QDir::toNativeSeparators(folder), fileErrorText(source)));
     }
     const QByteArray tag = readTag(sourceTagFile(backupFile));
     publish(partFile, finalFile, tag);

@@ -1,4 +1,5 @@
 #include "maintenance/databaserestore.h"
+#include "common/fileerrors.h"
 
 #include "common/durablefile.h"
 #include "common/error.h"
@@ -64,7 +65,7 @@ QString readSwapNote(const QString &swapNote)
 {
     QFile note(swapNote);
     if (!note.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(swapNote), note.errorString()));
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(swapNote), fileErrorText(note)));
     const QString name = QString::fromUtf8(note.readAll()).trimmed();
     if (name.contains(u'/') || name.contains(u'\\') || name == u".."_s)
         throw Error(u"%1 的内容不对：%2"_s.arg(QDir::toNativeSeparators(swapNote), name));

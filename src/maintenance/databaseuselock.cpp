@@ -1,6 +1,7 @@
 #include "maintenance/databaseuselock.h"
 
 #include "common/error.h"
+#include "common/fileerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ std::unique_ptr<DatabaseUseLock> DatabaseUseLock::tryAcquire(const QString &data
 #else
     const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw Error(u"无法建立文件 %1：%2"_s.arg(QDir::toNativeSeparators(lockFile), QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(u"无法建立文件 %1：%2"_s.arg(QDir::toNativeSeparators(lockFile), systemErrorText(errno)));
     if (::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         return nullptr;

@@ -36,11 +36,29 @@ QString fieldText(const QVariant &value)
     return value.toString();
 }
 
+const QRegularExpression &fieldExpression()
+{
+    static const QRegularExpression expression(uR"re(\[(?:DATE|([^\[\]".]+)\."([^"\]]+)")\])re"_s);
+    return expression;
+}
+
 } // namespace
+
+QStringList unknownDatasetExpressions(const QString &text)
+{
+    QStringList unknown;
+    auto match = fieldExpression().globalMatch(text);
+    while (match.hasNext()) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.hasCaptured(1) && !ReportDatasets::isKnown(m.capturedView(1)))
+            unknown << m.captured();
+    }
+    return unknown;
+}
 
 QString expandFields(const QString &text, const ReportData &data, const ReportRow *currentItem)
 {
-    static const QRegularExpression expression(uR"re(\[(?:DATE|([^\[\]".]+)\."([^"\]]+)")\])re"_s);
+    const QRegularExpression &expression = fieldExpression();
     QString result;
     qsizetype done = 0;
     auto match = expression.globalMatch(text);

@@ -3,6 +3,7 @@
 #include "report/reportdata.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace cbc {
 
@@ -11,5 +12,8 @@ namespace cbc {
 // band being printed; outside it "shuju" reads the first item. An unknown dataset or field throws
 // cbc::Error naming the expression.
 QString expandFields(const QString &text, const ReportData &data, const ReportRow *currentItem = nullptr);
+
+// The field expressions of a text whose dataset the report does not have, as written.
+QStringList unknownDatasetExpressions(const QString &text);
 
 } // namespace cbc

@@ -1,4 +1,5 @@
 #include "report/preparedreport.h"
+#include "common/fileerrors.h"
 
 #include "common/durablefile.h"
 #include "common/error.h"
@@ -133,7 +134,7 @@ PreparedReport PreparedReport::loadFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), fileErrorText(file)));
     try {
         return load(file);
     } catch (const Error &) {

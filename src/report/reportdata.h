@@ -29,7 +29,25 @@ inline constexpr char16_t caseRecord[] = u"frxDBDataset1"; // frxDBDataset1
 inline constexpr char16_t settings[] = u"setname";        // frxDBDataset3
 inline constexpr char16_t resultItems[] = u"shuju";       // frxDBDataset2
 inline constexpr char16_t review[] = u"review";
+
+inline bool isKnown(QStringView name)
+{
+    return name == QStringView(caseRecord) || name == QStringView(settings) || name == QStringView(resultItems)
+        || name == QStringView(review);
+}
 } // namespace ReportDatasets
+
+// The named pictures a template may place: the three histograms.
+namespace ReportPictures {
+inline constexpr char16_t plt[] = u"p1";
+inline constexpr char16_t rbc[] = u"p2";
+inline constexpr char16_t wbc[] = u"p3";
+
+inline bool isKnown(QStringView name)
+{
+    return name == QStringView(plt) || name == QStringView(rbc) || name == QStringView(wbc);
+}
+} // namespace ReportPictures
 
 // The fields of "review": empty texts when the report prints no result set.
 namespace ReviewFields {

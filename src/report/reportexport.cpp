@@ -1,4 +1,5 @@
 #include "report/reportexport.h"
+#include "common/fileerrors.h"
 
 #include "common/durablefile.h"
 #include "common/error.h"
@@ -107,7 +108,7 @@ QStringList exportJpeg(const ReportSource &report, const QString &path)
         QImageWriter writer(&jpeg, "jpeg");
         writer.setQuality(95);
         if (!writer.write(image))
-            throw cannotWrite(pagePath, writer.errorString());
+            throw cannotWrite(pagePath, fileReasonText(writer.errorString()));
         writeExport(pagePath, jpeg.data());
         written << pagePath;
     }

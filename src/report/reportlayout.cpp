@@ -2,12 +2,20 @@
 
 #include "report/fieldexpressions.h"
 #include "report/reportfonts.h"
+#include "report/textroom.h"
+
+#include "common/error.h"
 
 #include <QPaintDevice>
+
+using namespace Qt::StringLiterals;
 
 namespace cbc {
 
 namespace {
+
+// A text never shrinks below a size a printer can still put on paper.
+constexpr double kSmallestPixelSize = 1.0;
 
 PagePrimitive primitive(PagePrimitive::Kind kind, const QString &name, const QRectF &rect = {})
 {
@@ -107,7 +115,7 @@ private:
             add(fill);
         }
         for (const TemplateObject &object : band.objects)
-            placeObject(object, area, row);
+            placeObject(object, band, area, row);
         if (band.frameWidth > 0)
             addFrame(band.name, area, band.frameWidth);
         if (band.bottomLineWidth > 0) {
@@ -125,19 +133,19 @@ private:
         add(frame);
     }
 
-    void placeObject(const TemplateObject &object, const QRectF &band, const ReportRow *row)
+    void placeObject(const TemplateObject &object, const TemplateBand &band, const QRectF &area, const ReportRow *row)
     {
-        const QRectF box = object.box.translated(band.topLeft());
+        const QRectF box = object.box.translated(area.topLeft());
         switch (object.kind) {
         case TemplateObject::Kind::Text:
-            placeText(object, box, band, row);
+            placeText(object, band, box, area, row);
             break;
         case TemplateObject::Kind::Picture:
             placePicture(object, box);
             break;
         case TemplateObject::Kind::Line: {
             PagePrimitive line = primitive(PagePrimitive::Kind::Line, object.name);
-            line.line = QLineF(object.from + band.topLeft(), object.to + band.topLeft());
+            line.line = QLineF(object.from + area.topLeft(), object.to + area.topLeft());
             line.penWidth = object.lineWidth;
             add(line);
             return;
@@ -147,23 +155,58 @@ private:
             addFrame(object.name, box, object.frameWidth);
     }
 
-    void placeText(const TemplateObject &object, QRectF box, const QRectF &band, const ReportRow *row)
+    // Texts longer than their room shrink until they fit, so that nothing overprints a neighbour or
+    // runs past the printable width; a box that widens or centres takes the width of its text.
+    void placeText(const TemplateObject &object, const TemplateBand &band, QRectF box, const QRectF &area,
+                   const ReportRow *row)
     {
         PagePrimitive text = primitive(PagePrimitive::Kind::Text, object.name);
         text.text = expandFields(object.text, m_data, row);
         text.font = object.font;
         text.alignment = object.alignment;
-        if (object.fit != TemplateObject::Fit::None) {
-            const double needed = textWidth(text.text, object.font, m_device) + 2 * kTextGapX;
-            if (object.fit == TemplateObject::Fit::CentreOnBand) {
-                box.setWidth(needed);
-                box.moveLeft(band.left() + (band.width() - needed) / 2);
-            } else if (needed > box.width()) {
-                box.setWidth(needed);
-            }
+        const TextRoom room = roomOf(object, band, area.width());
+        const Qt::Alignment horizontal = object.alignment & Qt::AlignHorizontal_Mask;
+        double available = room.right - object.box.left();
+        if (object.fit == TemplateObject::Fit::CentreOnBand)
+            available = centredWidth(room, area.width() / 2);
+        else if (horizontal & Qt::AlignHCenter)
+            available = centredWidth(room, object.box.center().x());
+        else if (horizontal & Qt::AlignRight)
+            available = object.box.right() - room.left;
+        double needed = measured(text.text, text.font);
+        if (needed > available && !text.text.isEmpty()) {
+            text.font = shrunkToFit(text.text, object.font, available);
+            needed = measured(text.text, text.font);
+        }
+        if (object.fit == TemplateObject::Fit::CentreOnBand) {
+            box.setWidth(needed);
+            box.moveLeft(area.left() + (area.width() - needed) / 2);
+        } else if (object.fit == TemplateObject::Fit::Widen && needed > box.width()) {
+            box.setWidth(needed);
         }
         text.rect = box;
         add(text);
+    }
+
+    double measured(const QString &text, const FontSpec &font) const
+    {
+        return textWidth(text, font, m_device) + 2 * kTextGapX;
+    }
+
+    FontSpec shrunkToFit(const QString &text, const FontSpec &font, double available) const
+    {
+        FontSpec fitted = font;
+        const double room = std::max(available - 2 * kTextGapX, 0.0);
+        // Widths follow the size nearly in proportion; hinting may leave a little over, hence a few rounds.
+        for (int round = 0; round < 8; ++round) {
+            const double width = textWidth(text, fitted, m_device);
+            if (width <= room || width <= 0)
+                break;
+            fitted.pixelSize = std::max(fitted.pixelSize * room / width * 0.99, kSmallestPixelSize);
+            if (fitted.pixelSize <= kSmallestPixelSize)
+                break;
+        }
+        return fitted;
     }
 
     QImage pictureOf(const TemplateObject &object) const
@@ -171,7 +214,10 @@ private:
         if (!object.pictureName.isEmpty())
             return m_data.pictures.value(object.pictureName);
         const ReportRow &row = object.dataset == QStringView(ReportDatasets::settings) ? m_data.settings : m_data.caseRecord;
-        return QImage::fromData(row.value(object.field).toByteArray());
+        const auto value = row.constFind(object.field);
+        if (value == row.cend())
+            throw Error(u"报表模板中的图片 %1 所用的字段不存在：[%2.\"%3\"]"_s.arg(object.name, object.dataset, object.field));
+        return QImage::fromData(value->toByteArray());
     }
 
     void placePicture(const TemplateObject &object, const QRectF &box)

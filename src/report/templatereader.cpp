@@ -1,9 +1,13 @@
 #include "report/templatereader.h"
+#include "common/fileerrors.h"
 
 #include "common/error.h"
+#include "report/fieldexpressions.h"
+#include "report/reportdata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <cmath>
 
@@ -174,6 +178,8 @@ private:
             band.dataset = text(u"dataset"_s);
             if (band.dataset.isEmpty())
                 throw TemplateFault{u"数据栏 %1 缺少属性 dataset"_s.arg(band.name)};
+            if (!ReportDatasets::isKnown(band.dataset))
+                throw TemplateFault{u"数据栏 %1 所用的数据集“%2”不存在"_s.arg(band.name, band.dataset)};
         }
         while (m_xml.readNextStartElement())
             band.objects << readObject(defaultFont);
@@ -200,6 +206,8 @@ private:
                                  {u"widen", TemplateObject::Fit::Widen},
                                  {u"centre-on-band", TemplateObject::Fit::CentreOnBand}});
             object.text = m_xml.readElementText();
+            if (const QStringList unknown = unknownDatasetExpressions(object.text); !unknown.isEmpty())
+                throw TemplateFault{u"文字 %1 所用的数据集不存在：%2"_s.arg(object.name, unknown.join(u"、"_s))};
             return object;
         }
         if (element == u"picture"_s) {
@@ -210,6 +218,12 @@ private:
             object.pictureName = text(u"picture"_s);
             if (object.pictureName.isEmpty() == (object.dataset.isEmpty() || object.field.isEmpty()))
                 throw TemplateFault{u"图片 %1 须有 picture 属性，或者 dataset 与 field 属性"_s.arg(object.name)};
+            // Only the histograms are named pictures; a stored picture comes from the case record or the settings row.
+            if (!object.pictureName.isEmpty() && !ReportPictures::isKnown(object.pictureName))
+                throw TemplateFault{u"图片 %1 所用的图片“%2”不存在，应为 p1、p2 或 p3"_s.arg(object.name, object.pictureName)};
+            if (!object.dataset.isEmpty() && object.dataset != QStringView(ReportDatasets::settings)
+                && object.dataset != QStringView(ReportDatasets::caseRecord))
+                throw TemplateFault{u"图片 %1 所用的数据集“%2”不存在"_s.arg(object.name, object.dataset)};
             object.scaling = choice(u"scaling"_s, TemplateObject::Scaling::KeepAspect,
                                     {{u"keep-aspect", TemplateObject::Scaling::KeepAspect},
                                      {u"stretch", TemplateObject::Scaling::Stretch}});
@@ -235,10 +249,32 @@ Error faultAt(const QString &fileName, qint64 line, qint64 column, const QString
     return Error(u"报表模板 %1 第 %2 行第 %3 列有错误：%4"_s.arg(QDir::toNativeSeparators(fileName)).arg(line).arg(column).arg(what));
 }
 
+Error tooLarge(const QString &fileName, qint64 size)
+{
+    return Error(u"报表模板 %1 有 %2 字节，超过了 1 MB 的上限"_s.arg(QDir::toNativeSeparators(fileName)).arg(size));
+}
+
+// Entities could pull in other files or swell a small file into gigabytes; a template needs none.
+void refuseEntities(const QByteArray &xml, const QString &fileName)
+{
+    QXmlStreamReader scan(xml);
+    while (!scan.atEnd() && !scan.hasError()) {
+        scan.readNext();
+        if (scan.isDTD() && !scan.entityDeclarations().isEmpty())
+            throw faultAt(fileName, scan.lineNumber(), scan.columnNumber(),
+                          u"模板中不允许声明实体（<!ENTITY %1>）"_s.arg(scan.entityDeclarations().constFirst().name()));
+        if (scan.isEntityReference())
+            throw faultAt(fileName, scan.lineNumber(), scan.columnNumber(), u"模板中不允许实体 &%1;"_s.arg(scan.name()));
+    }
+}
+
 } // namespace
 
 ReportTemplate readTemplate(const QByteArray &xml, const QString &fileName)
 {
+    if (xml.size() > kLargestTemplateBytes)
+        throw tooLarge(fileName, xml.size());
+    refuseEntities(xml, fileName);
     TemplateParser parser(xml);
     ReportTemplate result;
     try {
@@ -259,8 +295,10 @@ ReportTemplate readTemplateFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取报表模板 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    return readTemplate(file.readAll(), path);
+        throw Error(u"无法读取报表模板 %1：%2"_s.arg(QDir::toNativeSeparators(path), fileErrorText(file)));
+    if (file.size() > kLargestTemplateBytes)
+        throw tooLarge(path, file.size());
+    return readTemplate(file.read(kLargestTemplateBytes + 1), path);
 }
 
 QByteArray builtInTemplateXml()

@@ -1,4 +1,5 @@
 #include "settings/settingsrules.h"
+#include "common/fileerrors.h"
 
 #include "analyzer/flagging.h"
 #include "common/error.h"
@@ -82,7 +83,7 @@ QString backupFolderProblem(const QString &folder)
         return u"“%1”不是文件夹"_s.arg(shown);
     QTemporaryFile probe(QDir(path).filePath(u".cbcdesk-write-test-XXXXXX"_s));
     if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())
-        return u"第二备份文件夹“%1”无法写入：%2"_s.arg(shown, probe.errorString());
+        return u"第二备份文件夹“%1”无法写入：%2"_s.arg(shown, fileErrorText(probe));
     return {};
 }
 

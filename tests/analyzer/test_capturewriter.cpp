@@ -1,3 +1,4 @@
+#include "common/fileerrors.h"
 #include "analyzer/capturewriter.h"
 #include "common/error.h"
 
@@ -145,7 +146,7 @@ private slots:
             writer.save(bytes);
             QFAIL("a capture on a full disk was reported as saved");
         } catch (const cbc::Error &error) {
-            QVERIFY2(error.text().contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(error.text()));
+            QVERIFY2(error.text().contains(cbc::systemErrorText(ENOSPC)), qPrintable(error.text()));
         }
         QCOMPARE(allFiles(writer.folder()), QStringList());
         QCOMPARE(writer.heldCount(), 1);

@@ -42,4 +42,36 @@ inline void addRows()
     row("margin nan", "margin-mm=\"10\"", "margin-mm=\"nan\"", QStringLiteral("<page>"));
 }
 
+// Templates that read or lay out but cannot print one honest page of a record: each is refused with a
+// message naming what is wrong. Adds the columns "xml" and "named".
+inline void addRefusalRows()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("named");
+    const auto row = [](const char *name, const char *from, const QByteArray &to, const char *named) {
+        QByteArray xml = goodTemplate();
+        if (xml.count(from) != 1)
+            qFatal("%s: \"%s\" is not once in the template", name, from);
+        QTest::newRow(name) << xml.replace(from, to) << QString::fromUtf8(named);
+    };
+    const char *line = "<line name=\"Line1\"";
+    const auto before = [&](const char *element) { return QByteArray(element) + "\n" + line; };
+    row("unknown chart picture", line, before("<picture name=\"Pic\" x=\"1\" y=\"1\" width=\"9\" height=\"9\" picture=\"p9\"/>"), "p9");
+    row("picture of an unknown dataset", line,
+        before("<picture name=\"Pic\" x=\"1\" y=\"1\" width=\"9\" height=\"9\" dataset=\"nosuch\" field=\"icon\"/>"), "nosuch");
+    row("picture of an unknown field", line,
+        before("<picture name=\"Pic\" x=\"1\" y=\"1\" width=\"9\" height=\"9\" dataset=\"setname\" field=\"nosuchfield\"/>"),
+        "nosuchfield");
+    row("text of an unknown dataset", "[setname.\"hospital\"]", "[nosuch.\"hospital\"]", "nosuch");
+    row("text of an unknown field", "[setname.\"hospital\"]", "[setname.\"nosuchfield\"]", "nosuchfield");
+    row("data band of an unknown dataset", "</report>",
+        "<band kind=\"data\" name=\"Rows\" dataset=\"nosuch\" height=\"20\"/>\n</report>", "nosuch");
+    row("entity declared", "<report>", "<!DOCTYPE report [<!ENTITY big \"a lot\">]>\n<report>", "big");
+    row("external entity", "<report>", "<!DOCTYPE report [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n<report>",
+        "secret");
+    row("larger than 1 MB", "</report>", "<!--" + QByteArray(1024 * 1024, 'x') + "-->\n</report>", "1 MB");
+    row("two pages for one record", "</report>",
+        "<band kind=\"data\" name=\"Rows\" dataset=\"shuju\" height=\"600\"/>\n</report>", "只能有一页");
+}
+
 } // namespace badtemplates

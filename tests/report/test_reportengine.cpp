@@ -1,7 +1,9 @@
+#include "common/fileerrors.h"
 #include "common/error.h"
 #include "report/fieldexpressions.h"
 #include "report/preparedreport.h"
 #include "report/reportexport.h"
+#include "report/reportfonts.h"
 #include "report/reportsource.h"
 #include "report/reportlayout.h"
 #include "report/rtfwriter.h"
@@ -13,6 +15,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,15 +239,158 @@ private slots:
         QCOMPARE(picture->rect.height(), 110.49 / 4);
     }
 
+    // A value wider than its box widens it up to the next object of its row (科室 beside the name).
     void valuesWidenTheirBoxes()
     {
         cbc::ReportData data = sampleData(1);
-        data.caseRecord[u"name"_s] = u"一个很长很长很长很长的名字"_s;
+        data.caseRecord[u"name"_s] = u"一个很长的名字"_s;
         const cbc::PreparedReport report = cbc::layoutReport(cbc::builtInTemplate(), data, screen());
         const auto *name = find(report.pages.first(), u"frxDBDataset1name"_s, cbc::PagePrimitive::Kind::Text);
         QVERIFY(name);
-        QVERIFY2(name->rect.width() > 13 * 16, qPrintable(QString::number(name->rect.width())));
+        QVERIFY2(name->rect.width() > 7 * 16, qPrintable(QString::number(name->rect.width())));
+        QCOMPARE(name->font.pixelSize, 16.0);
         QCOMPARE(name->rect.left(), 10 * cbc::kUnitsPerMm + 44.25);
+        const auto *department = find(report.pages.first(), u"Memo71"_s, cbc::PagePrimitive::Kind::Text);
+        QVERIFY(department);
+        QVERIFY(name->rect.right() <= department->rect.left());
+    }
+
+    // Where a text's characters stand on the page: its width in its own font, placed by its alignment,
+    // one line high.
+    static QRectF drawnExtent(const cbc::PagePrimitive &p, const QImage &device)
+    {
+        if (p.kind == cbc::PagePrimitive::Kind::Picture)
+            return p.rect;
+        const double width = cbc::textWidth(p.text, p.font, device);
+        const double height = QFontMetricsF(cbc::reportFont(p.font), &device).height() / cbc::unitScale(device);
+        double left = p.rect.left() + cbc::kTextGapX;
+        if (p.alignment & Qt::AlignHCenter)
+            left = p.rect.center().x() - width / 2;
+        else if (p.alignment & Qt::AlignRight)
+            left = p.rect.right() - cbc::kTextGapX - width;
+        return {left, p.rect.top() + cbc::kTextGapY, width, height};
+    }
+
+    // Texts longer than their room (a long name, 样本类型, 病历号, the hospital beside the logo, a
+    // result) shrink and stay whole: no text overprints another text or a picture, none runs past
+    // the printable width.
+    void longTextsStayInTheirRoom_data()
+    {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("object");
+        QTest::newRow("name") << u"frxDBDataset1"_s << u"name"_s << u"frxDBDataset1name"_s;
+        QTest::newRow("sample type") << u"frxDBDataset1"_s << u"yongyao"_s << u"Memo50"_s;
+        QTest::newRow("case number") << u"frxDBDataset1"_s << u"blh"_s << u"Memo48"_s;
+        QTest::newRow("department") << u"frxDBDataset1"_s << u"keshi"_s << u"Memo61"_s;
+        QTest::newRow("hospital beside the logo") << u"setname"_s << u"hospital"_s << u"Memo47"_s;
+        QTest::newRow("result") << u"shuju"_s << u"jiegou"_s << u"Memo17"_s;
+        QTest::newRow("reference range") << u"shuju"_s << u"fanwei"_s << u"Memo19"_s;
+    }
+    void longTextsStayInTheirRoom()
+    {
+        QFETCH(QString, dataset);
+        QFETCH(QString, field);
+        QFETCH(QString, object);
+        cbc::ReportData data = sampleData(20);
+        QImage logo(200, 150, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        data.settings[u"icon"_s] = png;
+        const QString longText = u"很长很长的文字ABC123"_s.repeated(5);
+        if (dataset == u"shuju"_s) {
+            for (cbc::ReportRow &item : data.resultItems)
+                item[field] = longText;
+        } else {
+            (dataset == u"setname"_s ? data.settings : data.caseRecord)[field] = longText;
+        }
+        const QImage device = screen();
+        const cbc::ReportTemplate layout = cbc::builtInTemplate();
+        const cbc::PreparedReport report = cbc::layoutReport(layout, data, device);
+        QCOMPARE(report.pages.size(), 1);
+        const cbc::ReportPage &page = report.pages.first();
+        const auto *shown = find(page, object, cbc::PagePrimitive::Kind::Text);
+        QVERIFY(shown);
+        QCOMPARE(shown->text, longText); // whole, not cut
+        QVERIFY(find(page, u"Picture1"_s, cbc::PagePrimitive::Kind::Picture));
+
+        // Only the long text shrinks much: a label that touched its value gives up a little, no more.
+        QHash<QString, double> templateSizes;
+        for (const cbc::TemplateBand &band : layout.bands) {
+            for (const cbc::TemplateObject &o : band.objects)
+                templateSizes.insert(o.name, o.font.pixelSize);
+        }
+        for (const cbc::PagePrimitive &p : page.primitives) {
+            if (p.kind == cbc::PagePrimitive::Kind::Text && p.objectName != object)
+                QVERIFY2(p.font.pixelSize >= 0.75 * templateSizes.value(p.objectName),
+                         qPrintable(u"%1 shrank to %2"_s.arg(p.objectName).arg(p.font.pixelSize)));
+        }
+        QVERIFY(shown->font.pixelSize < templateSizes.value(object));
+
+        QList<std::pair<const cbc::PagePrimitive *, QRectF>> drawn;
+        for (const cbc::PagePrimitive &p : page.primitives) {
+            if ((p.kind == cbc::PagePrimitive::Kind::Text && !p.text.isEmpty()) || p.kind == cbc::PagePrimitive::Kind::Picture)
+                drawn.append({&p, drawnExtent(p, device)});
+        }
+        const double margin = 10 * cbc::kUnitsPerMm;
+        for (const auto &[p, extent] : drawn) {
+            QVERIFY2(extent.left() >= margin - 0.01 && extent.right() <= margin + layout.printableWidth() + 0.01,
+                     qPrintable(p->objectName));
+            for (const auto &[other, otherExtent] : drawn) {
+                if (other != p && extent.intersects(otherExtent.adjusted(0.01, 0.01, -0.01, -0.01)))
+                    QFAIL(qPrintable(u"%1 overprints %2"_s.arg(p->objectName, other->objectName)));
+            }
+        }
+    }
+
+    // A template that cannot print one honest page of a record is refused, naming what is wrong.
+    void templatesThatCannotPrintARecordAreRefused_data() { badtemplates::addRefusalRows(); }
+    void templatesThatCannotPrintARecordAreRefused()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, named);
+        try {
+            const cbc::ReportSource source(cbc::readTemplate(xml, u"report.xml"_s), sampleData(20),
+                                           cbc::ReportSource::Pages::One);
+            source.prepare(screen());
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+        }
+    }
+
+    // The reasons of the common file errors reach the operator in Chinese.
+    void fileErrorsReadInChinese_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("export onto a folder") << u"export"_s << cbc::systemErrorText(EISDIR);
+        QTest::newRow("template that is a folder") << u"template"_s << u""_s;
+        QTest::newRow("report file missing") << u"load"_s << cbc::systemErrorText(ENOENT);
+    }
+    void fileErrorsReadInChinese()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"folder"_s);
+        QVERIFY(QDir().mkpath(folder));
+        try {
+            if (action == u"export"_s)
+                cbc::exportPdf(cbc::ReportSource(cbc::builtInTemplate(), sampleData(1)), folder);
+            else if (action == u"template"_s)
+                cbc::readTemplateFile(folder);
+            else
+                cbc::PreparedReport::loadFile(dir.filePath(u"missing.cbcreport"_s));
+            QFAIL("no error");
+        } catch (const cbc::Error &e) {
+            const QString shownReason = e.text().section(u"："_s, -1);
+            QVERIFY2(!shownReason.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+        }
     }
 
     // Rows that do not fit above the footer go on to a new page, which has its footer too.
@@ -341,7 +488,7 @@ private slots:
             write(full);
             QFAIL("a write onto a full disk was reported as done");
         } catch (const cbc::Error &e) {
-            QVERIFY2(e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(cbc::systemErrorText(ENOSPC)), qPrintable(e.text()));
         }
         QVERIFY(!QFileInfo(full).isFile());
     }

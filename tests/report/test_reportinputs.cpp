@@ -1,3 +1,4 @@
+#include "common/fileerrors.h"
 #include "common/error.h"
 #include "records/recordediting.h"
 #include "app/provisioning.h"
@@ -214,7 +215,7 @@ private slots:
             QFAIL("no error");
         } catch (const cbc::Error &e) {
             QVERIFY2(e.text().contains(QDir::toNativeSeparators(folder.reportTemplate()) + u"："_s
-                                       + QString::fromLocal8Bit(std::strerror(ENOENT))),
+                                       + cbc::systemErrorText(ENOENT)),
                      qPrintable(e.text()));
         }
         folder.createFolders();

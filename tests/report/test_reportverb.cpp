@@ -267,6 +267,50 @@ private slots:
         QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A template that cannot print one honest page of the record is refused naming what is wrong,
+    // with exit status 1, and no file is left.
+    void templatesThatCannotPrintARecord_data() { badtemplates::addRefusalRows(); }
+    void templatesThatCannotPrintARecord()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, named);
+        ReportFolder f;
+        f.storeResultSet();
+        QFile file(f.folder.reportTemplate());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml);
+        file.close();
+        const QString pdf = f.path(u"out/r.pdf"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
+        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Long texts are printed whole, shrunk into their room, also beside the logo.
+    void longTextsPrintWhole()
+    {
+        ReportFolder f;
+        f.storeResultSet();
+        f.setLogo();
+        const QString longName = u"欧阳长长长长长长长长长长长长长长长名字"_s;
+        const QString longHospital = u"某某省某某市第一人民医院附属某某区中心医院检验科"_s;
+        const QString longSample = u"静脉血抗凝全血样本EDTA-K2"_s;
+        {
+            cbc::DataStore store(f.spec());
+            cbc::execSql(store.database(), u"UPDATE x SET name = :name, yongyao = :sample"_s,
+                         {{u":name"_s, longName}, {u":sample"_s, longSample}});
+            cbc::execSql(store.database(), u"UPDATE reportname SET hospital = :hospital"_s, {{u":hospital"_s, longHospital}});
+        }
+        const QString pdf = f.path(u"long.pdf"_s);
+        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        const QString text = withoutBlanks(tool(u"pdftotext"_s, {pdf, u"-"_s}));
+        for (const QString &expected : {longName, longHospital, longSample, u"科室:"_s, u"样本类型:"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in "_s + text));
+    }
+
     // A missing chart folder is created; a chart picture that cannot be written is an error naming it,
     // and no report is written.
     void theChartPictures()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/fileerrors.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,13 +32,13 @@ inline QString reasonOf(Fault fault)
 {
     switch (fault) {
     case Fault::DiskFull:
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return cbc::systemErrorText(ENOSPC);
     case Fault::NameIsAFolder:
-        return QString::fromLocal8Bit(std::strerror(EISDIR));
+        return cbc::systemErrorText(EISDIR);
     case Fault::FileTooLarge:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(EFBIG));
+    return cbc::systemErrorText(EFBIG);
 }
 
 // A full disk is a device node of its own made in the test's folder, never a link to /dev/full: a

@@ -1,4 +1,5 @@
 #include "app/cli/verb.h"
+#include "common/fileerrors.h"
 #include "app/cli/verbsupport.h"
 #include "app/station/importstation.h"
 #include "common/error.h"
@@ -39,7 +40,7 @@ std::unique_ptr<QFile> openFile(const QString &path)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
-        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file->errorString()));
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), fileErrorText(*file)));
     return file;
 }
 
@@ -50,7 +51,7 @@ void feedFile(Replay &replay, QFile &file)
     for (QByteArray piece = file.read(kPiece); !piece.isEmpty(); piece = file.read(kPiece))
         replay.feedPart(piece);
     if (file.error() != QFileDevice::NoError)
-        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        throw Error(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(file.fileName()), fileErrorText(file)));
     replay.endBurst();
 }
 

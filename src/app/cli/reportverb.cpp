@@ -89,7 +89,7 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     ReportKeys keys{recordNo, {}, true};
     if (shown)
         keys.resultSetId = shown->id;
-    const ReportSource report(loaded.layout, collectReportData(db, keys, folder));
+    const ReportSource report(loaded.layout, collectReportData(db, keys, folder), ReportSource::Pages::One);
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);
     else if (output.format == u"rtf"_s)

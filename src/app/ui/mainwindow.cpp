@@ -29,6 +29,8 @@
 #include "app/ui/csvexportaction.h"
 #include "app/ui/pictures.h"
 #include "app/ui/reportcommand.h"
+#include "app/ui/screenfit.h"
+#include "analyzer/catalogue.h"
 #include "report/ui/reportpreview.h"
 
 #include <QAction>
@@ -39,6 +41,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QCloseEvent>
 #include <QTabBar>
@@ -99,7 +102,9 @@ void MainWindow::attach(DataStore *store, QDialog *settings, LoginWindow *login,
     regions->addWidget(createChartColumn());
     regions->addWidget(createPages(), 1);
     column->addLayout(regions, 1);
-    setCentralWidget(central);
+    keepChildrenWhole(*m_records->patientPanel);
+    keepRowsInView(*m_records->resultGrid, kCatalogueSize);
+    setCentralWidget(scrollWhenSmall(central, this));
     const Database &db = m_store->db();
     const ConnectionSpec &spec = db.spec();
     // A server database's name alone does not say which server several workstations share.
@@ -259,6 +264,8 @@ QWidget *MainWindow::createLeftPanel()
     auto *resultSetRow = new QHBoxLayout;
     resultSetRow->setSpacing(2);
     resultSetRow->addWidget(m_records->resultSetList, 1);
+    // On a short screen the result-set list gives up some of its height before the result items scroll.
+    m_records->resultSetList->setMinimumHeight(m_records->resultSetList->maximumHeight() / 2);
     m_records->reviewButton->setFixedWidth(44);
     resultSetRow->addWidget(m_records->reviewButton, 0, Qt::AlignTop);
     layout->addLayout(resultSetRow);

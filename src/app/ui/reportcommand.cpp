@@ -6,6 +6,7 @@
 #include "app/reportinputs.h"
 #include "app/ui/guard.h"
 
+#include <QImage>
 #include <QScreen>
 
 namespace cbc {
@@ -17,9 +18,12 @@ std::unique_ptr<ReportPreview> prepareReportPreview(QWidget *parent, ChartColumn
     charts.saveChartPictures(folder);
     LoadedTemplate loaded = loadReportTemplate(folder);
     ReportData data = collectReportData(store.db(), shownReportKeys(store), folder);
+    ReportSource source(std::move(loaded.layout), std::move(data), ReportSource::Pages::One);
+    // A template the data cannot fill, or one that needs a second page, is refused before a preview opens.
+    source.prepare(QImage(1, 1, QImage::Format_RGB32));
     if (!loaded.notice.isEmpty())
         showMessage(parent, loaded.notice);
-    return std::make_unique<ReportPreview>(ReportSource(std::move(loaded.layout), std::move(data)), parent);
+    return std::make_unique<ReportPreview>(std::move(source), parent);
 }
 
 void showReportPreview(ReportPreview &preview)

@@ -1,4 +1,5 @@
 #include "histogram/ui/chartcolumn.h"
+#include "common/fileerrors.h"
 
 #include "common/datafolder.h"
 #include "common/durablefile.h"
@@ -73,7 +74,7 @@ void ChartColumn::saveChartPictures(const DataFolder &folder)
         bmp.open(QIODevice::WriteOnly);
         QImageWriter writer(&bmp, "bmp");
         if (!writer.write(chartPicture(order[n - 1])))
-            throw Error(u"无法保存图片 %1：%2"_s.arg(QDir::toNativeSeparators(path), writer.errorString()));
+            throw Error(u"无法保存图片 %1：%2"_s.arg(QDir::toNativeSeparators(path), fileReasonText(writer.errorString())));
         try {
             writeFileDurably(path, bmp.data());
         } catch (const Error &e) {

@@ -80,6 +80,17 @@ SearchPage::SearchPage(Dataset &caseRecords, QWidget *parent)
                                  sampleTypeBox,  searchButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    const std::pair<QWidget *, const char16_t *> names[]{
+        {nameBox, u"Edit1"},         {departmentBox, u"ComboBox1"}, {doctorBox, u"ComboBox2"}, {bedBox, u"Edit4"},
+        {testNumberBox, u"Edit2"},   {caseNumberBox, u"Edit3"},     {sampleTypeBox, u"ComboBox3"}};
+    for (const auto &[box, name] : names)
+        box->setObjectName(QString::fromUtf16(name));
+    // Enter in a filter box searches, as it does on 查询.
+    for (QLineEdit *box : {nameBox, bedBox, testNumberBox, caseNumberBox, departmentBox->lineEdit(), doctorBox->lineEdit(),
+                           sampleTypeBox->lineEdit()})
+        connect(box, &QLineEdit::returnPressed, searchButton, &QPushButton::click);
+    // The filters keep their room on a narrow screen: the page scrolls rather than cutting them off.
+    m_controls->setMinimumWidth(filters->geometry().right() + 1 + 16);
 
     caseRecordList = new DatasetGrid(caseRecords,
                                      {{u"检验号"_s, CaseRecord::testNumber, 66}, {u"病历号"_s, CaseRecord::caseNumber, 66},

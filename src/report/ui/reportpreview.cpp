@@ -1,9 +1,11 @@
 #include "report/ui/reportpreview.h"
 
 #include "common/error.h"
+#include "report/pagefit.h"
 #include "report/pagepainter.h"
 #include "report/reportexport.h"
 #include "report/reportfonts.h"
+#include "report/ui/reportprinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -85,6 +88,7 @@ void ReportPreview::buildToolBar()
     m_toolBar = new QToolBar(this);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addCommand(u"打印"_s, u"Ctrl+P"_s, &ReportPreview::onPrint);
+    addCommand(u"打印…"_s, u"Ctrl+Shift+P"_s, &ReportPreview::onPrintWithDialog);
     addCommand(u"页面设置"_s, {}, &ReportPreview::onPageSetup);
     m_toolBar->addSeparator();
     addCommand(u"放大"_s, u"Ctrl++"_s, &ReportPreview::onZoomIn);
@@ -136,19 +140,12 @@ void ReportPreview::paintReport(QPrinter *printer)
     }
     QPainter painter;
     if (!painter.begin(printer)) {
-        m_status->setText(u"无法开始打印"_s);
+        m_status->setText(u"无法显示预览"_s);
         return;
     }
-    const double scale = unitScale(*printer);
-    for (int page = 0; page < prepared.pages.size(); ++page) {
-        if (page > 0)
-            printer->newPage();
-        const QSet<int> marked = page == m_hitPage ? QSet<int>{m_hitIndex} : QSet<int>{};
-        paintPage(painter, prepared.pages.at(page), scale, printer == &m_printer ? marked : QSet<int>{});
-    }
+    paintOnPaper(painter, *printer, prepared, {m_hitPage, m_hitIndex});
     painter.end();
-    if (printer == &m_printer)
-        m_prepared = prepared;
+    m_prepared = prepared;
 }
 
 int ReportPreview::currentPage() const
@@ -272,19 +269,51 @@ void ReportPreview::printToDefaultPrinter()
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (printer.isNull())
         throw Error(u"没有默认打印机"_s);
-    m_printer.setPrinterName(printer.printerName());
     m_printer.setOutputFormat(QPrinter::NativeFormat);
-    m_view->print();
-    m_status->setText(u"已送往打印机 %1"_s.arg(printer.printerName()));
+    m_printer.setPrinterName(printer.printerName());
+    if (m_printer.printerName() != printer.printerName())
+        throw Error(u"无法选用默认打印机 %1"_s.arg(printer.printerName()));
+    printTo(m_printer);
+}
+
+void ReportPreview::printTo(QPrinter &printer)
+{
+    m_status->clear();
+    try {
+        printReport(m_source, printer);
+    } catch (const Error &e) {
+        m_status->setText(u"打印失败：%1"_s.arg(e.text()));
+        throw;
+    }
+    m_status->setText(u"已送往打印机 %1"_s.arg(printerShownName(printer)));
+}
+
+QString ReportPreview::statusText() const
+{
+    return m_status->text();
 }
 
 void ReportPreview::onPrint() { printToDefaultPrinter(); }
 
+void ReportPreview::onPrintWithDialog()
+{
+    // The system's dialog chooses the printer and the copies; the page stays A4 portrait, scaled to
+    // a smaller paper if one is chosen.
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setWindowTitle(u"打印"_s);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(m_printer);
+}
+
 void ReportPreview::onPageSetup()
 {
     QPageSetupDialog dialog(&m_printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_view->updatePreview();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_view->updatePreview();
+    const PageFit fit = fitOnPaper(m_source.pageSize(), paperInUnits(m_printer));
+    m_status->setText(fit.factor < 1 ? u"纸张放不下整页报告，报告将缩小到 %1% 打印"_s.arg(qRound(fit.factor * 100))
+                                     : QString());
 }
 
 void ReportPreview::onZoomIn() { m_view->zoomIn(); }

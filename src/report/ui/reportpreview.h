@@ -13,8 +13,8 @@ class QToolBar;
 
 namespace cbc {
 
-// The modal preview of the result report (frxReport1's preview): print to the default printer, page
-// setup, zoom, page navigation, search of the pages' text, copy, saving and loading a prepared report,
+// The modal preview of the result report (frxReport1's preview): print to the default printer, print
+// through the system's print dialog, page setup, zoom, page navigation, search of the pages' text, copy, saving and loading a prepared report,
 // and export as PDF, RTF and JPEG. Exports overwrite without asking and open nothing afterwards.
 class ReportPreview : public QDialog
 {
@@ -37,6 +37,9 @@ public:
     bool findNext(const QString &query);
     void copyPage() const;
     void printToDefaultPrinter();
+    // Prints on `printer` and says so in the status line only when the system took the job.
+    void printTo(QPrinter &printer);
+    QString statusText() const;
 
 private:
     void buildToolBar();
@@ -48,6 +51,7 @@ private:
     void runGuarded(const std::function<void()> &command);
 
     void onPrint();
+    void onPrintWithDialog();
     void onPageSetup();
     void onZoomIn();
     void onZoomOut();
