@@ -1,5 +1,7 @@
 #include "analyzer/flagging.h"
 
+#include "analyzer/catalogue.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -82,6 +84,23 @@ QString flagFor(const QString &value, const QString &lower, const QString &upper
     if (*number < *min)
         flag = QString(QChar(kFlagLow));
     return flag;
+}
+
+Judgement judgeItem(const QString &value, const QString &lower, const QString &upper, const QString &usualRange)
+{
+    const std::optional<double> min = toNumber(lower);
+    const std::optional<double> max = toNumber(upper);
+    if (!min || !max)
+        return {QString(), usualRange};
+    const auto [usualLower, usualUpper] = splitRangeText(usualRange);
+    const bool usual = toNumber(usualLower) == min && toNumber(usualUpper) == max;
+    return {flagFor(value, lower, upper), usual ? usualRange : lower.trimmed() + u'-' + upper.trimmed()};
+}
+
+QString flagByRange(const QString &value, const QString &range)
+{
+    const auto [lower, upper] = splitRangeText(range);
+    return flagFor(value, lower, upper);
 }
 
 } // namespace cbc

@@ -371,8 +371,8 @@ void StagedImport::storeResultSet()
         const CatalogueEntry &entry = catalogue()[size_t(k)];
         // Positions 1-10 come from lines 2-11 of the WBC values, 11-20 from those of the PLT values.
         const QString value = k < 10 ? m_buffers.wbcValues.value(k + 2) : m_buffers.pltValues.value(k - 10 + 2);
-        resultSet.items.append({entry.code, entry.name, value, flagFor(value, m_bounds.lower(k), m_bounds.upper(k)),
-                                entry.unit, entry.range});
+        const Judgement judged = judgeItem(value, m_bounds.lower(k), m_bounds.upper(k), entry.range);
+        resultSet.items.append({entry.code, entry.name, value, judged.flag, entry.unit, judged.range});
     }
     const SampleDestination destination =
         store().completeSample(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);

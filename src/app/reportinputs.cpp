@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "db/tables.h"
 #include "records/caserecords.h"
+#include "records/changehistory.h"
 #include "records/settingsrow.h"
 #include "records/datastore.h"
 #include "records/resultsets.h"
@@ -48,6 +49,26 @@ ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const
             {QString::fromUtf16(ReviewFields::controlMark), outOfControl ? u"质控失控期间检测"_s : QString()}};
 }
 
+// The printed items with a corrected value marked, and the sample row with the note explaining the mark.
+QList<StoredRow> markCorrectedValues(Database &db, QList<StoredRow> items, ReportRow &sample)
+{
+    namespace ResultItem = tables::ResultItem;
+    QStringList keys;
+    for (const StoredRow &item : std::as_const(items))
+        keys << item.value(ResultItem::key).toString();
+    const auto originals = ChangeHistory(db.connectionName()).originalValuesOfItems(keys);
+    bool anyCorrected = false;
+    for (StoredRow &item : items) {
+        if (!originals.value(item.value(ResultItem::key).toString()).contains(ResultItem::value))
+            continue;
+        item.insert(ResultItem::value, item.value(ResultItem::value).toString() + QString::fromUtf16(kCorrectedMark));
+        anyCorrected = true;
+    }
+    sample.insert(QString::fromUtf16(SampleFields::correctionNote),
+                  anyCorrected ? QString::fromUtf16(kCorrectedNote) : QString());
+    return items;
+}
+
 } // namespace
 
 LoadedTemplate loadReportTemplate(const DataFolder &folder)
@@ -74,17 +95,18 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
     data.caseRecord = *caseRecord;
     data.settings = SettingsRepository(db).readAllColumns();
     data.reportDate = QDate::currentDate();
-    data.review = reviewRow(db, std::nullopt, data.settings);
-    if (keys.resultSetId) {
-        ResultSetRepository resultSets(db);
-        const std::optional<QString> owner = resultSets.recordOf(*keys.resultSetId);
-        if (owner && *owner != QString::number(keys.recordNo))
-            return data;
-        if (keys.withItems) {
-            data.resultItems = resultSets.itemRows(*keys.resultSetId);
-            data.review = reviewRow(db, keys.resultSetId, data.settings);
-        }
-    }
+    // A report without results would look like one that found nothing: it is not printed.
+    if (!keys.resultSetId)
+        throw Error(QString::fromUtf16(kNoResultsText));
+    if (!keys.withItems)
+        throw Error(u"请选择结果记录"_s);
+    const std::optional<ResultSet> printed = ResultSetRepository(db).resultSet(*keys.resultSetId);
+    if (!printed || printed->recordNo != QString::number(keys.recordNo))
+        throw Error(QString::fromUtf16(kNoResultsText)); // another patient's results never print under this name
+    data.sample = {{QString::fromUtf16(SampleFields::sampleId), printed->sampleId.trimmed()},
+                   {QString::fromUtf16(SampleFields::measuredAt), printed->date.trimmed()}};
+    data.resultItems = markCorrectedValues(db, ResultSetRepository(db).itemRows(*keys.resultSetId), data.sample);
+    data.review = reviewRow(db, keys.resultSetId, data.settings);
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));
     return data;

@@ -23,6 +23,9 @@ LoadedTemplate loadReportTemplate(const DataFolder &folder);
 // Creates the data folder of the chart pictures when it is missing; throws cbc::Error when it cannot.
 void ensureChartPictureFolder(const DataFolder &folder);
 
+// Why a case record's report is not printed: it has no result set of its own to show.
+inline constexpr char16_t kNoResultsText[] = u"该病历没有检验结果";
+
 // What a report prints, by key.
 struct ReportKeys
 {
@@ -34,11 +37,13 @@ struct ReportKeys
 };
 
 // The report's data read by key: the case record with every column ("请选择病历" when there is none),
-// the settings row, the items of the result set in stored order with who stored and who reviewed it,
-// the chart pictures p1-p3 read from
-// the data folder, and today as the report date. A result set of another case record (shown right
-// after 新建病历) gives neither items nor pictures: the report never puts one patient's results under
-// another's name. Throws cbc::Error naming a picture that cannot be read.
+// the settings row, the result set's sample number and measuring time, its items in stored order (a
+// corrected value marked " *", explained by the note "*已修改") with who stored and who reviewed it,
+// the chart pictures p1-p3 read from the data folder, and today as the report date. A report needs a
+// result set of the record itself: none, or one of another case record, throws "该病历没有检验结果",
+// so the report never puts one patient's results under another's name nor prints an empty form;
+// with the items list closed (right after a result set was deleted) "请选择结果记录". Throws
+// cbc::Error naming a picture that cannot be read.
 // The pictures are read once, before the layout, rather than before every object is drawn.
 ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFolder &folder); // frxReport1BeforePrint
 

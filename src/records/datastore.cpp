@@ -1,5 +1,6 @@
 #include "records/datastore.h"
 
+#include "analyzer/flagging.h"
 #include "common/error.h"
 #include "db/schema.h"
 #include "db/tables.h"
@@ -40,6 +41,7 @@ DataStore::DataStore(const ConnectionSpec &spec, QObject *parent)
         dataset->setHistory(&m_history);
     m_resultItems.setHistory(&m_itemChanges);
     installWriteChecks();
+    rejudgeCorrectedValues();
     m_settings.open();
     m_users.open();
     m_ranges.open();
@@ -64,6 +66,19 @@ void DataStore::installWriteChecks()
     requiring(Action::ChangeSettings, m_settings);
     requiring(Action::ChangeRanges, m_ranges);
     m_users.setWriteCheck([this](Dataset::Write write) { checkUserWrite(m_session, m_database, m_users, write); });
+}
+
+void DataStore::rejudgeCorrectedValues()
+{
+    // A corrected value is flagged again by the range the item was judged by, whichever command posts
+    // it: a flag judged for the old value would contradict the new one on screen and on paper.
+    m_resultItems.setBeforePost([this] {
+        namespace ResultItem = tables::ResultItem;
+        if (!m_resultItems.changedFields().contains(ResultItem::value))
+            return;
+        const QString flag = flagByRange(m_resultItems.text(ResultItem::value), m_resultItems.text(ResultItem::range));
+        m_resultItems.setValue(ResultItem::flag, flag.isEmpty() ? QVariant() : QVariant(flag));
+    });
 }
 
 void DataStore::createDatabase(const ConnectionSpec &spec, const QList<RangeRow> &ranges)

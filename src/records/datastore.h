@@ -53,6 +53,7 @@ public:
 
 private:
     void installWriteChecks();
+    void rejudgeCorrectedValues();
 
     Database m_database;
     ChangeHistory m_history;

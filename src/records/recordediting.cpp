@@ -127,6 +127,34 @@ void RecordEditing::deleteResultSet()
         sets.moveTo(std::min(row, sets.rowCount() - 1));
 }
 
+QString RecordEditing::deleteResultSetQuestion() const
+{
+    const Dataset &sets = m_store.resultSets();
+    if (!sets.isOpen() || sets.isEmpty() || sets.state() == Dataset::State::Insert)
+        throw Error(u"没有可删除的记录"_s);
+    const Dataset &cases = m_store.caseRecords();
+    const QString name = cases.isOpen() && !cases.isEmpty() ? cases.text(tables::CaseRecord::name).trimmed() : QString();
+    const QString sample = sets.text(tables::ResultSet::sampleId).trimmed();
+    return u"删除病人 %1 的检验结果（样本号 %2）吗？删除后无法恢复。"_s.arg(name.isEmpty() ? u"（无姓名）"_s : name,
+                                                                 sample.isEmpty() ? u"（无）"_s : sample);
+}
+
+bool RecordEditing::caseRecordHasUnsavedChanges()
+{
+    Dataset &cases = m_store.caseRecords();
+    if (!cases.isOpen())
+        return false;
+    cases.takeViewTexts();
+    return cases.isEditing() && !cases.changedFields().isEmpty();
+}
+
+void RecordEditing::discardCaseRecordChanges()
+{
+    Dataset &cases = m_store.caseRecords();
+    if (cases.isEditing())
+        cases.cancel();
+}
+
 void RecordEditing::saveResultItem()
 {
     postCurrentRow(m_store.resultItems());

@@ -43,6 +43,14 @@ public:
     // history. The result items list stays closed until the next click or search; "没有可删除的记录"
     // when the list holds no result set.
     void deleteResultSet();
+    // The question 删除 asks first, naming the patient and the sample number of the current result
+    // set; "没有可删除的记录" when the list holds none.
+    QString deleteResultSetQuestion() const;
+    // Whether the details of the current case record hold typed changes not yet stored (the texts
+    // in the bound boxes are handed to the row first).
+    bool caseRecordHasUnsavedChanges();
+    // Drops the typed details of the current case record (不保存).
+    void discardCaseRecordChanges();
     // 保存 of the result edit strip: the typed name and value; the flag stays as it was. A change
     // withdraws the review of the result set, and its line in the list says so.
     void saveResultItem();

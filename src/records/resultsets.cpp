@@ -110,8 +110,36 @@ QList<ResultSetSummary> ResultSetRepository::ofCaseRecord(qint64 recordNo) const
                              {{u":record"_s, asKeyText(recordNo)}});
     QList<ResultSetSummary> sets;
     while (nextRow(rows))
-        sets.append({rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString()});
+        sets.append({rows.value(0).toLongLong(), QString::number(recordNo), rows.value(1).toString(), rows.value(2).toString()});
     return sets;
+}
+
+namespace {
+
+// "2026-12-01 10:30:15" -> "2026-12-01": the analyzer writes the day first.
+QString dayPart(const QString &measuredAt)
+{
+    return measuredAt.trimmed().section(u' ', 0, 0);
+}
+
+} // namespace
+
+QList<ResultSetSummary> ResultSetRepository::sameSampleElsewhere(qint64 id) const
+{
+    const std::optional<ResultSet> set = resultSet(id);
+    if (!set || set->sampleId.trimmed().isEmpty())
+        return {};
+    QSqlQuery rows = execSql(m_db.handle(),
+                             u"SELECT %1, %2, %3, %4 FROM %5 WHERE %3 = :sample AND %2 <> :record AND %1 <> :id ORDER BY %1"_s.arg(
+                                 q(Set::key), q(Set::caseRecord), q(Set::sampleId), q(Set::date), q(Set::table)),
+                             {{u":sample"_s, set->sampleId}, {u":record"_s, set->recordNo}, {u":id"_s, id}});
+    QList<ResultSetSummary> clashes;
+    while (nextRow(rows)) {
+        const QString measuredAt = rows.value(3).toString();
+        if (dayPart(measuredAt) == dayPart(set->date))
+            clashes.append({rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString(), measuredAt});
+    }
+    return clashes;
 }
 
 QList<StoredRow> ResultSetRepository::itemRows(qint64 resultSetId) const

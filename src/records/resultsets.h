@@ -19,6 +19,7 @@ class Database;
 struct ResultSetSummary
 {
     qint64 id = 0;
+    QString recordNo; // hao: the case record it belongs to
     QString sampleId; // id2
     QString date;     // riqi, as the import wrote it
 };
@@ -46,6 +47,10 @@ public:
     std::optional<QString> recordOf(qint64 id) const;
     // The result sets of one case record, in stored order.
     QList<ResultSetSummary> ofCaseRecord(qint64 recordNo) const;
+    // The result sets of other case records that carry the same sample number as this one and were
+    // measured the same day (the day part of riqi), in stored order. Sample numbers start again each
+    // day, so such a pair is most likely one sample stored under two patients.
+    QList<ResultSetSummary> sameSampleElsewhere(qint64 id) const;
     // The items of a result set with every column, in stored order.
     QList<StoredRow> itemRows(qint64 resultSetId) const;
     // Every stored value of one parameter code of the case records examined between from and to

@@ -21,6 +21,8 @@ const ReportRow *datasetRow(const QString &dataset, const ReportData &data, cons
         return &data.settings;
     if (dataset == QStringView(ReportDatasets::review))
         return &data.review;
+    if (dataset == QStringView(ReportDatasets::sample))
+        return &data.sample;
     if (dataset == QStringView(ReportDatasets::resultItems)) {
         if (currentItem)
             return currentItem;

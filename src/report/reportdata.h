@@ -19,6 +19,7 @@ struct ReportData
     ReportRow settings;            // "setname": the settings row, the logo as bytes in "icon"
     QList<ReportRow> resultItems;  // "shuju": the result items in the order of the result grid
     ReportRow review;              // "review": who stored and who reviewed the printed result set
+    ReportRow sample;              // "sample": the analyzer's sample number and measuring time, the correction note
     QHash<QString, QImage> pictures; // named pictures of the template: "p1" PLT, "p2" RBC, "p3" WBC
     QDate reportDate;              // "[DATE]": the day the report is prepared
 };
@@ -29,11 +30,12 @@ inline constexpr char16_t caseRecord[] = u"frxDBDataset1"; // frxDBDataset1
 inline constexpr char16_t settings[] = u"setname";        // frxDBDataset3
 inline constexpr char16_t resultItems[] = u"shuju";       // frxDBDataset2
 inline constexpr char16_t review[] = u"review";
+inline constexpr char16_t sample[] = u"sample";
 
 inline bool isKnown(QStringView name)
 {
     return name == QStringView(caseRecord) || name == QStringView(settings) || name == QStringView(resultItems)
-        || name == QStringView(review);
+        || name == QStringView(review) || name == QStringView(sample);
 }
 } // namespace ReportDatasets
 
@@ -57,5 +59,16 @@ inline constexpr char16_t reviewedAt[] = u"reviewed_at";
 inline constexpr char16_t mark[] = u"mark";              // "未审核" on an unreviewed report, else empty
 inline constexpr char16_t controlMark[] = u"qc_mark";    // "质控失控期间检测" when measured while a control rejection stood
 } // namespace ReviewFields
+
+// The fields of "sample": the run the report shows, as the analyzer sent it.
+namespace SampleFields {
+inline constexpr char16_t sampleId[] = u"id2";          // the analyzer's sample number
+inline constexpr char16_t measuredAt[] = u"riqi";       // when the analyzer measured it
+inline constexpr char16_t correctionNote[] = u"note";   // "*已修改" when a printed value was corrected
+} // namespace SampleFields
+
+// A corrected value is printed with this mark after it, and the note explains it once.
+inline constexpr char16_t kCorrectedMark[] = u" *";
+inline constexpr char16_t kCorrectedNote[] = u"*已修改";
 
 } // namespace cbc

@@ -87,22 +87,43 @@ QString backupFolderProblem(const QString &folder)
     return {};
 }
 
-QString nonNumericBoundWarning(const QString &lower, const QString &upper)
+QString boundProblem(const QString &lower, const QString &upper)
 {
+    const std::optional<double> min = toNumber(lower);
+    const std::optional<double> max = toNumber(upper);
     QStringList problems;
-    if (!toNumber(lower))
+    if (!min)
         problems << u"最小值“%1”不是数字"_s.arg(lower);
-    if (!toNumber(upper))
+    if (!max)
         problems << u"最大值“%1”不是数字"_s.arg(upper);
+    if (min && max && *max <= *min)
+        problems << u"最大值“%1”不大于最小值“%2”"_s.arg(upper, lower);
     if (problems.isEmpty())
         return {};
-    return problems.join(u'，') + u"。\n仍按输入保存，但这一项的结果将不再标记↑↓。"_s;
+    return problems.join(u'，') + u"。\n这样的上下限无法判断结果，未保存。"_s;
 }
+
+namespace {
+
+void checkRangeRow(DataStore &store)
+{
+    namespace Range = tables::Range;
+    Dataset &ranges = store.ranges();
+    const QSet<QString> &changed = ranges.changedFields();
+    if (ranges.state() != Dataset::State::Insert && !changed.contains(Range::lower) && !changed.contains(Range::upper))
+        return;
+    const QString problem = boundProblem(ranges.text(Range::lower), ranges.text(Range::upper));
+    if (!problem.isEmpty())
+        throw Error(problem);
+}
+
+} // namespace
 
 void installSettingsChecks(DataStore &store)
 {
     store.settings().setBeforePost([&store] { checkSettingsRow(store); });
     store.users().setBeforePost([&store] { checkUserRow(store); });
+    store.ranges().setBeforePost([&store] { checkRangeRow(store); });
 }
 
 void deleteCurrentUser(DataStore &store)

@@ -172,6 +172,56 @@ private slots:
         QCOMPARE(bounds.upper(19), u"43.0"_s);
         QCOMPARE(bounds.lower(1), u"LYM1_min"_s);
     }
+
+    // The range text stored with an item is the pair its flag came from, and a correction judged by
+    // that text gets the flag the import would have given.
+    void judgedRangeMatchesFlag_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("usual bounds keep the catalogue text") << u"11.2"_s << u"4"_s << u"10"_s << up << u"4.0-10.0"_s;
+        QTest::newRow("changed upper bound") << u"7.7"_s << u"4.0"_s << u"7.0"_s << up << u"4.0-7.0"_s;
+        QTest::newRow("changed lower bound") << u"4.5"_s << u" 5.0 "_s << u"10.0"_s << down << u"5.0-10.0"_s;
+        QTest::newRow("inside changed bounds") << u"6.0"_s << u"5.0"_s << u"7.0"_s << QString() << u"5.0-7.0"_s;
+        QTest::newRow("bound not a number") << u"11.2"_s << u"WBC_min"_s << u"10.0"_s << QString() << u"4.0-10.0"_s;
+        QTest::newRow("value not a number") << u"----"_s << u"4.0"_s << u"7.0"_s << QString() << u"4.0-7.0"_s;
+    }
+
+    void judgedRangeMatchesFlag()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(QString, flag);
+        QFETCH(QString, range);
+        const cbc::Judgement judged = cbc::judgeItem(value, lower, upper, u"4.0-10.0"_s);
+        QCOMPARE(judged.flag, flag);
+        QCOMPARE(judged.range, range);
+        if (cbc::toNumber(lower))
+            QCOMPARE(cbc::flagByRange(value, judged.range), flag);
+    }
+
+    void correctionIsJudgedByStoredRange_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("corrected into the range") << u"9.5"_s << u"4.0-10.0"_s << QString();
+        QTest::newRow("corrected above") << u"12"_s << u"4.0-10.0"_s << up;
+        QTest::newRow("judged by the narrower stored range") << u"9.5"_s << u"4.0-7.0"_s << up;
+        QTest::newRow("range without numbers") << u"9.5"_s << u"见备注"_s << QString();
+    }
+
+    void correctionIsJudgedByStoredRange()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, range);
+        QFETCH(QString, flag);
+        QCOMPARE(cbc::flagByRange(value, range), flag);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFlagging)

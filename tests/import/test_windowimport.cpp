@@ -4,6 +4,16 @@
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/maintoolbar.h"
+#include "records/ui/datasetgrid.h"
+#include "records/ui/patientpanel.h"
+#include "records/ui/recordviews.h"
+#include "records/ui/searchpage.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +23,113 @@ class TestWindowImport : public QObject
 {
     Q_OBJECT
 
+    static QByteArray histogramFile(const WindowRig &w, const QString &name)
+    {
+        QFile file(cbc::DataFolder(w.t.dir.path()).histogramText(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+
+    static int drawnTotal(const WindowRig &w)
+    {
+        int points = 0;
+        for (const cbc::Histogram histogram : {cbc::Histogram::Wbc, cbc::Histogram::Rbc, cbc::Histogram::Plt})
+            points += w.drawnPoints(histogram);
+        return points;
+    }
+
 private slots:
+    // Whatever makes another case record current, the lists, the charts and temp/ show its results or
+    // nothing: 新建病历, the arrow keys, deleting the record that has results.
+    void chartsAndHistogramFilesFollowTheCurrentRecord()
+    {
+        WindowRig w;
+        cbc::DataFolder(w.t.dir.path()).createFolders();
+        cbc::RecordViews *views = w.window.recordViews();
+        w.receive(Fixture::get().bytes);
+        QVERIFY(drawnTotal(w) > 0);
+
+        w.window.toolBar()->newCaseRecordAction->trigger();
+        QCOMPARE(drawnTotal(w), 0);
+        QCOMPARE(views->resultSetList->model()->rowCount(), 0);
+        QCOMPARE(views->resultGrid->model()->rowCount(), 0);
+        QCOMPARE(histogramFile(w, u"wbc.txt"_s), QByteArray());
+
+        views->searchPage->caseRecordList->setFocus();
+        QTest::keyClick(views->searchPage->caseRecordList, Qt::Key_Up);
+        QCOMPARE(views->resultGrid->model()->rowCount(), 20);
+        QVERIFY(drawnTotal(w) > 0);
+        QVERIFY(!histogramFile(w, u"wbc.txt"_s).isEmpty());
+
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        w.window.toolBar()->deleteCaseRecordAction->trigger();
+        QCOMPARE(w.t.store->caseRecords().rowCount(), 1);
+        QCOMPARE(drawnTotal(w), 0);
+        QCOMPARE(views->resultGrid->model()->rowCount(), 0);
+        QCOMPARE(histogramFile(w, u"wbc.txt"_s), QByteArray());
+    }
+
+    // 删除 of a result set, answered 是, leaves no chart and no histogram file of it behind.
+    void deletingAResultSetClearsItsChartsAndFiles()
+    {
+        WindowRig w;
+        cbc::DataFolder(w.t.dir.path()).createFolders();
+        w.receive(Fixture::get().bytes);
+        w.window.recordViews()->resultSetListReleased();
+        QVERIFY(!histogramFile(w, u"wbc.txt"_s).isEmpty());
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        w.window.recordViews()->deleteResultSetAction->trigger();
+        QCOMPARE(yes.texts().size(), 1);
+        QCOMPARE(w.count(u"SELECT count(*) FROM shuju"_s), 0);
+        QCOMPARE(drawnTotal(w), 0);
+        QCOMPARE(histogramFile(w, u"wbc.txt"_s), QByteArray());
+    }
+
+    // A case record without results prints no empty report: the preview says why and opens nothing.
+    void previewOfARecordWithoutResultsIsRefused()
+    {
+        WindowRig w;
+        MessageBoxCatcher boxes;
+        w.window.toolBar()->printPreviewAction->trigger();
+        QCOMPARE(boxes.texts(), QStringList{u"该病历没有检验结果"_s});
+    }
+
+    // The same sample number stored under a second patient the same day: the operator is warned,
+    // both records named, in the status bar and in a message that does not hold up the import.
+    void theSameSampleUnderASecondRecordIsWarnedAbout()
+    {
+        WindowRig w;
+        w.receive(Fixture::get().bytes);
+        QVERIFY(!w.window.findChild<QMessageBox *>(u"sampleClashWarning"_s));
+        w.window.toolBar()->newCaseRecordAction->trigger();
+        w.window.toolBar()->saveAction->trigger();
+        w.receive(Fixture::get().bytes);
+        QCOMPARE(w.count(u"SELECT count(*) FROM shuju WHERE id2 = '0012345'"_s), 2);
+        auto *box = w.window.findChild<QMessageBox *>(u"sampleClashWarning"_s);
+        QVERIFY(box);
+        const QStringList records = {u"（病历 1）"_s, u"（病历 2）"_s};
+        for (const QString &record : records)
+            QVERIFY2(box->text().contains(record), qPrintable(box->text()));
+        QCOMPARE(w.window.statusBar()->currentMessage(), box->text());
+        box->close();
+    }
+
+    // Typed details are not lost by closing the window: 取消 keeps it open with the typing, 保存
+    // stores them.
+    void closingAsksAboutUnsavedDetails()
+    {
+        WindowRig w;
+        QTest::keyClicks(w.window.recordViews()->patientPanel->nameBox, u"xyz"_s);
+        {
+            MessageBoxAnswerer cancel(u"取消"_s);
+            QVERIFY(!w.window.close());
+            QCOMPARE(cancel.texts(), QStringList{u"保存修改？"_s});
+        }
+        MessageBoxAnswerer save(u"保存"_s);
+        w.window.close();
+        QCOMPARE(save.texts().filter(u"保存修改"_s), QStringList{u"保存修改？"_s});
+        QCOMPARE(w.count(u"SELECT count(*) FROM x WHERE name LIKE '%xyz%'"_s), 1);
+    }
+
     // The operator sees the stored result set's histograms drawn.
     void importedResultSetIsStoredAndDrawn()
     {

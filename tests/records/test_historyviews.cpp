@@ -99,14 +99,15 @@ private slots:
         QString heading;
         const QList<QStringList> item = linesShownBy(v.history.resultItemHistoryAction, &heading);
         QCOMPARE(heading, u"结果项 %1（WBC）的修改记录"_s.arg(f.itemKey(u"WBC"_s)));
-        QCOMPARE(item.size(), 1);
+        QCOMPARE(item.size(), 2); // the corrected value, and its flag judged again
         QCOMPARE(item[0].mid(1), QStringList({u"李医生"_s, u"修改"_s, u"结果项 %1"_s.arg(f.itemKey(u"WBC"_s)),
                                               u"结果"_s, u"12.5"_s, u"8.1"_s}));
+        QCOMPARE(item[1].mid(4), QStringList({u"↑↓"_s, u"↑"_s, QString()}));
         QCOMPARE(QDateTime::fromString(item[0][0], u"yyyy-MM-dd HH:mm:ss"_s).date(), QDate::currentDate());
 
         const QList<QStringList> record = linesShownBy(v.history.caseRecordHistoryAction);
-        QCOMPARE(record.size(), 2);
-        QCOMPARE(record[1].mid(1), QStringList({u"李医生"_s, u"修改"_s, u"病历 %1"_s.arg(f.recordNo), u"科室"_s,
+        QCOMPARE(record.size(), 3);
+        QCOMPARE(record[2].mid(1), QStringList({u"李医生"_s, u"修改"_s, u"病历 %1"_s.arg(f.recordNo), u"科室"_s,
                                                 QString(), u"内科"_s}));
     }
 

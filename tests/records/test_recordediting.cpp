@@ -225,17 +225,31 @@ private slots:
         QCOMPARE(f.count(u"bl_suju"_s), 61); // the transaction rolled the item delete back
     }
 
-    void correctedValueKeepsItsFlag()
+    // A corrected value is flagged again by the range stored with its item (WBC 4.0-10.0); a change of
+    // the name alone leaves the flag as it was.
+    void correctedValueIsFlaggedAgain_data()
     {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("into the range") << u"6.0"_s << u"fx IS NULL"_s;
+        QTest::newRow("below the range") << u"3.1"_s << u"fx = '↓'"_s;
+        QTest::newRow("name only") << QString() << u"fx = '↑'"_s;
+    }
+
+    void correctedValueIsFlaggedAgain()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
         Fixture f;
         f.moveToCase(u"王小明"_s);
         f.editing.caseRecordClicked();
         f.editing.resultSetClicked();
         QCOMPARE(f.items().text(u"name"_s), u"WBC"_s);
-        f.items().setValue(u"jiegou"_s, u"6.0"_s);
+        if (!value.isNull())
+            f.items().setValue(u"jiegou"_s, value);
         f.items().setValue(u"name1"_s, u"白细胞计数"_s);
         f.editing.saveResultItem();
-        QCOMPARE(f.count(u"bl_suju"_s, u"jiegou = '6.0' AND name1 = '白细胞计数' AND fx = '↑'"_s), 1);
+        QCOMPARE(f.count(u"bl_suju"_s, u"name1 = '白细胞计数' AND "_s + stored), 1);
     }
 
     void resultEditsAreKeptOrDiscardedByTheClicks()

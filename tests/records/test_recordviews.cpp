@@ -143,18 +143,32 @@ private slots:
         QCOMPARE(s.t.store->resultSets().text(u"id2"_s), onTitleRow ? u"0001"_s : u"0002"_s);
     }
 
-    void keyboardMovesOnlyTheCurrentRow()
+    // However the current case record changes, the result sets and items follow it: the arrow keys,
+    // 新建病历 (nothing yet) and deleting the record (the next one's).
+    void theListsFollowTheCurrentCaseRecord()
     {
         Screen s;
-        QSignalSpy caseLoaded(s.views, &cbc::RecordViews::caseRecordLoaded);
-        const QStringList setsBefore = s.listed(s.views->resultSetList, 0);
-        const QString nameBefore = s.views->patientPanel->nameBox->text();
+        Screen::click(s.cases(), s.lineOf(u"王小明"_s));
+        QCOMPARE(s.listed(s.views->resultSetList, 0), (QStringList{u"0001"_s, u"0002"_s}));
+        QSignalSpy followed(s.views, &cbc::RecordViews::resultsFollowed);
         s.cases()->setFocus();
-        QTest::keyClick(s.cases(), Qt::Key_Down);
-        QCOMPARE(s.t.store->caseRecords().currentRow(), 1);
-        QVERIFY(s.views->patientPanel->nameBox->text() != nameBefore); // the panel follows
-        QCOMPARE(caseLoaded.count(), 0);
-        QCOMPARE(s.listed(s.views->resultSetList, 0), setsBefore);
+        QTest::keyClick(s.cases(), s.lineOf(u"赵四"_s) > s.lineOf(u"王小明"_s) ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(s.views->patientPanel->nameBox->text(), u"赵四"_s);
+        QCOMPARE(s.listed(s.views->resultSetList, 0), QStringList{u"0003"_s});
+        QCOMPARE(s.views->resultGrid->model()->rowCount(), 20);
+        QCOMPARE(s.t.store->resultItems().text(u"hao"_s), s.t.store->resultSets().text(u"id"_s));
+        QVERIFY(followed.count() >= 1);
+
+        s.views->newCaseRecord();
+        QCOMPARE(s.views->resultSetList->model()->rowCount(), 0);
+        QCOMPARE(s.views->resultGrid->model()->rowCount(), 0);
+
+        Screen::click(s.cases(), s.lineOf(u"王小明"_s));
+        MessageBoxCatcher yes{QMessageBox::Yes};
+        s.views->deleteCaseRecord();
+        const QString next = s.views->patientPanel->nameBox->text();
+        QVERIFY(next != u"王小明"_s);
+        QCOMPARE(s.listed(s.views->resultSetList, 0), next == u"赵四"_s ? QStringList{u"0003"_s} : QStringList{});
     }
 
     void searchPageFilters_data()
@@ -186,13 +200,44 @@ private slots:
         QCOMPARE(names, found);
     }
 
-    void searchDiscardsUnsavedTyping()
+    // Typed details are not dropped silently by 查询 or a click on another case record: 保存 stores
+    // them, 不保存 drops them, 取消 keeps them typed and the record current.
+    void leavingUnsavedTypingAsks_data()
     {
+        QTest::addColumn<bool>("bySearch");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("stillTyped");
+        for (const bool bySearch : {true, false}) {
+            const char *how = bySearch ? "查询" : "click";
+            QTest::addRow("%s, save", how) << bySearch << u"保存"_s << 1 << false;
+            QTest::addRow("%s, do not save", how) << bySearch << u"不保存"_s << 0 << false;
+            QTest::addRow("%s, cancel", how) << bySearch << u"取消"_s << 0 << true;
+        }
+    }
+    void leavingUnsavedTypingAsks()
+    {
+        QFETCH(bool, bySearch);
+        QFETCH(QString, button);
+        QFETCH(int, stored);
+        QFETCH(bool, stillTyped);
         Screen s;
+        Screen::click(s.cases(), s.lineOf(u"王小明"_s));
+        QSignalSpy searched(s.views, &cbc::RecordViews::searched);
         QTest::keyClicks(s.views->patientPanel->nameBox, u"xyz"_s);
-        QTest::mouseClick(s.views->searchPage->searchButton, Qt::LeftButton);
-        QCOMPARE(s.count(u"x"_s, u"name LIKE '%xyz%'"_s), 0);
-        QVERIFY(!s.views->patientPanel->nameBox->text().contains(u"xyz"_s));
+        MessageBoxAnswerer answerer(button);
+        if (bySearch)
+            QTest::mouseClick(s.views->searchPage->searchButton, Qt::LeftButton);
+        else
+            Screen::click(s.cases(), s.lineOf(u"赵四"_s));
+        QCOMPARE(answerer.texts(), QStringList{u"保存修改？"_s});
+        QCOMPARE(s.count(u"x"_s, u"name LIKE '%xyz%'"_s), stored);
+        QCOMPARE(s.t.store->caseRecords().isEditing(), stillTyped);
+        QCOMPARE(s.views->patientPanel->nameBox->text().contains(u"xyz"_s), stillTyped || (bySearch && stored));
+        if (bySearch)
+            QCOMPARE(searched.count(), stillTyped ? 0 : 1);
+        else
+            QCOMPARE(s.views->patientPanel->nameBox->text() == u"赵四"_s, !stillTyped);
     }
 
     void newCaseRecordThenSave()
@@ -249,9 +294,11 @@ private slots:
         QCOMPARE(s.views->patientPanel->dateBox->text(), cbc::dayText(QDate(2026, 11, 30)));
     }
 
-    void correctedValueKeepsItsFlag()
+    // A correction is flagged again by the item's range and marked in the grid; 保存 says so.
+    void correctedValueIsFlaggedAgainAndMarked()
     {
         Screen s;
+        QSignalSpy status(s.views, &cbc::RecordViews::status);
         Screen::click(s.cases(), s.lineOf(u"王小明"_s));
         Screen::click(s.views->resultSetList, 0);
         Screen::click(s.views->resultGrid, 0); // WBC, flagged ↑
@@ -259,20 +306,41 @@ private slots:
         value->selectAll();
         QTest::keyClicks(value, u"6.0"_s);
         QTest::mouseClick(s.views->resultEditStrip->saveButton, Qt::LeftButton);
-        QCOMPARE(s.count(u"bl_suju"_s, u"name = 'WBC' AND jiegou = '6.0' AND fx = '↑'"_s), 1);
-        QCOMPARE(s.views->resultGrid->model()->index(0, 2).data().toString(), u"6.0"_s);
-        QCOMPARE(s.views->resultGrid->model()->index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QCOMPARE(s.count(u"bl_suju"_s, u"name = 'WBC' AND jiegou = '6.0' AND fx IS NULL"_s), 1);
+        QCOMPARE(s.views->resultGrid->model()->index(0, 2).data().toString(), u"6.0 *"_s);
+        QCOMPARE(s.views->resultGrid->model()->index(0, 3).data().toString(), QString());
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.last().first().toString(), u"已保存"_s);
     }
 
-    void deletingAResultSetEmptiesTheGridAndRemovesItsLine()
+    // 删除 of a result set asks first, naming the patient and the sample number; only 是 deletes.
+    void deletingAResultSetAsksFirst_data()
     {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("items");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList{u"0002"_s} << 40;
+        QTest::newRow("no") << int(QMessageBox::No) << QStringList{u"0001"_s, u"0002"_s} << 60;
+    }
+    void deletingAResultSetAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, listed);
+        QFETCH(int, items);
         Screen s;
         Screen::click(s.cases(), s.lineOf(u"王小明"_s));
         Screen::click(s.views->resultSetList, 0);
+        QSignalSpy deleted(s.views, &cbc::RecordViews::resultSetDeleted);
+        MessageBoxCatcher catcher{QMessageBox::StandardButton(answer)};
         s.views->deleteResultSetAction->trigger();
-        QCOMPARE(s.listed(s.views->resultSetList, 0), QStringList{u"0002"_s});
-        QCOMPARE(s.views->resultGrid->model()->rowCount(), 0);
-        QCOMPARE(s.count(u"bl_suju"_s), 40);
+        QCOMPARE(catcher.texts().size(), 1);
+        QVERIFY2(catcher.texts().at(0).contains(u"王小明"_s) && catcher.texts().at(0).contains(u"0001"_s),
+                 qPrintable(catcher.texts().at(0)));
+        QCOMPARE(s.listed(s.views->resultSetList, 0), listed);
+        QCOMPARE(s.count(u"bl_suju"_s), items);
+        QCOMPARE(deleted.count(), answer == QMessageBox::Yes ? 1 : 0);
+        if (answer == QMessageBox::Yes)
+            QCOMPARE(s.views->resultGrid->model()->rowCount(), 0);
     }
 
     // 审核 beside the list and in its menu reviews the clicked result set as the signed-in user; the

@@ -3,6 +3,8 @@
 #include "records/caserecords.h"
 #include "records/ranges.h"
 #include "records/resultsets.h"
+#include "records/sampleclash.h"
+#include "db/sqlexec.h"
 #include "tempstore.h"
 
 #include <QTest>
@@ -45,6 +47,43 @@ private slots:
         QVERIFY(set->items[1].flag.isEmpty());
         QCOMPARE(rig.resultSets.itemRows(id.toLongLong()).size(), cbc::kCatalogueSize);
         QVERIFY(!rig.resultSets.resultSet(id.toLongLong() + 100));
+    }
+
+    // The same sample number under another case record on the same day is named, with both records;
+    // another day, the same record, or another number is no clash.
+    void aSampleNumberStoredUnderTwoRecordsOnOneDay_data()
+    {
+        QTest::addColumn<QString>("otherRecord");
+        QTest::addColumn<QString>("otherSample");
+        QTest::addColumn<QString>("otherMeasured");
+        QTest::addColumn<bool>("clash");
+        QTest::newRow("another record, same day") << u"second"_s << u"0007"_s << u"2026-12-13 08:02:11"_s << true;
+        QTest::newRow("another record, another day") << u"second"_s << u"0007"_s << u"2026-12-12 10:30:15"_s << false;
+        QTest::newRow("the same record") << u"first"_s << u"0007"_s << u"2026-12-13 08:02:11"_s << false;
+        QTest::newRow("another number") << u"second"_s << u"0008"_s << u"2026-12-13 08:02:11"_s << false;
+    }
+
+    void aSampleNumberStoredUnderTwoRecordsOnOneDay()
+    {
+        QFETCH(QString, otherRecord);
+        QFETCH(QString, otherSample);
+        QFETCH(QString, otherMeasured);
+        QFETCH(bool, clash);
+        Rig rig;
+        const QString earlier = caserecords::addResultSet(rig.db, otherRecord == u"first"_s ? rig.first : rig.second, otherSample);
+        cbc::execSql(rig.db, u"UPDATE shuju SET riqi = :m WHERE id = :id"_s, {{u":m"_s, otherMeasured}, {u":id"_s, earlier}});
+        const QString stored = caserecords::addResultSet(rig.db, rig.first, u"0007"_s);
+        cbc::execSql(rig.db, u"UPDATE shuju SET riqi = '2026-12-13 10:30:15' WHERE id = :id"_s, {{u":id"_s, stored}});
+
+        const QList<cbc::ResultSetSummary> found = rig.resultSets.sameSampleElsewhere(stored.toLongLong());
+        QCOMPARE(found.size(), clash ? 1 : 0);
+        const QString warning = cbc::sampleClashWarning(rig.t.store->db(), stored.toLongLong());
+        QCOMPARE(warning.isEmpty(), !clash);
+        if (clash) {
+            QCOMPARE(found[0].id, earlier.toLongLong());
+            for (const QString &part : {u"0007"_s, u"李小红（病历 %1）"_s.arg(rig.second), u"王小明（病历 %1）"_s.arg(rig.first)})
+                QVERIFY2(warning.contains(part), qPrintable(warning));
+        }
     }
 
     void theResultSetsOfOneRecordInStoredOrder()

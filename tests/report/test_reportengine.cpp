@@ -189,7 +189,7 @@ private slots:
 
         const auto *p1 = find(page, u"p1"_s, cbc::PagePrimitive::Kind::Picture);
         QVERIFY(p1);
-        QCOMPARE(p1->rect, QRectF(margin + 51.33, margin + 138.50 + 81.36 + 25.04, 196.54, 136.27));
+        QCOMPARE(p1->rect, QRectF(margin + 51.33, margin + 138.50 + 105.36 + 25.04, 196.54, 136.27));
         const auto *p3Frame = find(page, u"p3"_s, cbc::PagePrimitive::Kind::Rectangle);
         QVERIFY(p3Frame);
         QCOMPARE(p3Frame->penWidth, 0.5);
@@ -202,7 +202,7 @@ private slots:
 
         const auto rows = all(page, u"Memo17"_s);
         QCOMPARE(rows.size(), 20);
-        const double firstRowTop = margin + 138.50 + 81.36 + 165.34 + 28.90;
+        const double firstRowTop = margin + 138.50 + 105.36 + 165.34 + 28.90;
         QCOMPARE(rows.first()->rect.topLeft(), QPointF(margin + 329.33, firstRowTop + 3.25));
         QCOMPARE(rows.last()->rect.top(), firstRowTop + 19 * 25.34 + 3.25);
         QCOMPARE(rows.at(3)->text, u"3.5"_s);

@@ -1,6 +1,8 @@
 #include "common/fileerrors.h"
 #include "common/error.h"
 #include "records/recordediting.h"
+#include "records/resultsetlists.h"
+#include "db/sqlexec.h"
 #include "app/provisioning.h"
 #include "app/reportinputs.h"
 #include "report/templatereader.h"
@@ -19,10 +21,12 @@ class TestReportInputs : public QObject
 {
     Q_OBJECT
 
+    // A case record with one result set of two items, both lists loaded as the window has them.
     struct Rig
     {
         TempStore t;
         cbc::DataFolder folder{t.dir.path()};
+        QString setId;
 
         Rig()
         {
@@ -32,10 +36,14 @@ class TestReportInputs : public QObject
             for (int n = 1; n <= 3; ++n)
                 chart.save(folder.chartPicture(n), "BMP");
             cbc::execSql(t.store->database(), u"INSERT INTO x (name) VALUES ('白血明')"_s);
+            setId = insertResultSet(u"1"_s);
             cbc::execSql(t.store->database(),
-                         u"INSERT INTO bl_suju (hao, name, jiegou) VALUES ('7', 'WBC', '11.2'), ('7', 'RBC', '4.6')"_s);
+                         u"INSERT INTO bl_suju (hao, name, jiegou) VALUES (:id, 'WBC', '11.2'), (:id, 'RBC', '4.6')"_s,
+                         {{u":id"_s, setId}});
             cases().setStatement(u"select * from x"_s);
             cases().open();
+            cbc::listResultSetsOfCurrentCase(*t.store);
+            cbc::listItemsOfCurrentResultSet(*t.store);
             t.store->settings().open();
         }
         cbc::Dataset &cases() { return t.store->caseRecords(); }
@@ -51,10 +59,21 @@ class TestReportInputs : public QObject
         }
         QString insertResultSet(const QString &recordNo)
         {
-            QSqlQuery q = cbc::execSql(t.store->database(), u"INSERT INTO shuju (hao) VALUES (:hao) RETURNING id"_s,
+            QSqlQuery q = cbc::execSql(t.store->database(),
+                                       u"INSERT INTO shuju (hao, id2, riqi) VALUES (:hao, ' 0012', '2026-12-13 09:30') RETURNING id"_s,
                                        {{u":hao"_s, recordNo}});
             q.next();
             return q.value(0).toString();
+        }
+        // The error collect() throws; empty when it throws none.
+        QString refusal()
+        {
+            try {
+                collect();
+            } catch (const cbc::Error &e) {
+                return e.text();
+            }
+            return {};
         }
     };
 
@@ -62,13 +81,30 @@ private slots:
     void theRowsOfTheKeys()
     {
         Rig rig;
-        const cbc::ReportData data = rig.collectByKey(1, 7);
+        const cbc::ReportData data = rig.collectByKey(1, rig.setId.toLongLong());
         QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
         QCOMPARE(data.settings.value(u"reportname"_s).toString(), u"血常规检验报告单"_s);
         QCOMPARE(data.resultItems.size(), 2);
         QCOMPARE(data.resultItems.at(1).value(u"jiegou"_s).toString(), u"4.6"_s);
         QCOMPARE(data.pictures.value(u"p2"_s).size(), QSize(432, 300));
         QCOMPARE(data.reportDate, QDate::currentDate());
+        // The run the paper shows, as the analyzer sent it; no value corrected, so no note.
+        QCOMPARE(data.sample.value(u"id2"_s).toString(), u"0012"_s);
+        QCOMPARE(data.sample.value(u"riqi"_s).toString(), u"2026-12-13 09:30"_s);
+        QCOMPARE(data.sample.value(u"note"_s).toString(), QString());
+    }
+
+    // A corrected value is printed marked, and the note explains the mark; the others print as stored.
+    void aCorrectedValueIsMarked()
+    {
+        Rig rig;
+        rig.items().first();
+        rig.items().setValue(u"jiegou"_s, u"9.5"_s);
+        rig.items().post();
+        const cbc::ReportData data = rig.collect();
+        QCOMPARE(data.resultItems.at(0).value(u"jiegou"_s).toString(), u"9.5 *"_s);
+        QCOMPARE(data.resultItems.at(1).value(u"jiegou"_s).toString(), u"4.6"_s);
+        QCOMPARE(data.sample.value(u"note"_s).toString(), u"*已修改"_s);
     }
 
     // The keys decide, not which rows the lists hold or have current: another case record and its
@@ -97,75 +133,74 @@ private slots:
         QCOMPARE(data.pictures.size(), 3);
     }
 
-    // Asked for with another case record's result set, the report prints neither its items nor the
-    // charts; without a result set, no items but the charts as they were drawn.
+    // A report needs a result set of the record itself: another record's, or none, prints no report
+    // at all rather than an official-looking empty one or another patient's results.
     void theResultSetMustBelongToTheRecord_data()
     {
         QTest::addColumn<QString>("owner");
         QTest::addColumn<bool>("withSet");
-        QTest::addColumn<int>("items");
-        QTest::addColumn<int>("pictures");
-        QTest::newRow("its own") << u"1"_s << true << 2 << 3;
-        QTest::newRow("another record's") << u"2"_s << true << 0 << 0;
-        QTest::newRow("none") << u"1"_s << false << 0 << 3;
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("its own") << u"1"_s << true << QString();
+        QTest::newRow("another record's") << u"2"_s << true << u"该病历没有检验结果"_s;
+        QTest::newRow("none") << u"1"_s << false << u"该病历没有检验结果"_s;
     }
 
     void theResultSetMustBelongToTheRecord()
     {
         QFETCH(QString, owner);
         QFETCH(bool, withSet);
-        QFETCH(int, items);
-        QFETCH(int, pictures);
+        QFETCH(QString, refusal);
         Rig rig;
         const QString setId = rig.insertResultSet(owner);
         cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
-        const cbc::ReportData data = rig.collectByKey(1, withSet ? std::optional<qint64>(setId.toLongLong()) : std::nullopt);
-        QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"1"_s);
-        QCOMPARE(data.resultItems.size(), items);
-        QCOMPARE(data.pictures.size(), pictures);
+        try {
+            const cbc::ReportData data =
+                rig.collectByKey(1, withSet ? std::optional<qint64>(setId.toLongLong()) : std::nullopt);
+            QVERIFY(refusal.isEmpty());
+            QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"1"_s);
+            QCOMPARE(data.resultItems.size(), 2);
+            QCOMPARE(data.pictures.size(), 3);
+        } catch (const cbc::Error &e) {
+            QCOMPARE(e.text(), refusal);
+        }
     }
 
-    // Right after a result set was deleted the result items are closed and hold the deletion: the
-    // report prints the case record with an empty table and leaves that dataset closed.
+    // Right after a result set was deleted the result items are closed: nothing is printed until the
+    // operator picks the result set left, and the dataset stays closed; with none left, there is none.
+    void rightAfterAResultSetWasDeleted_data()
+    {
+        QTest::addColumn<bool>("anotherLeft");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("another left") << true << u"请选择结果记录"_s;
+        QTest::newRow("none left") << false << u"该病历没有检验结果"_s;
+    }
     void rightAfterAResultSetWasDeleted()
     {
+        QFETCH(bool, anotherLeft);
+        QFETCH(QString, refusal);
         Rig rig;
-        QSqlQuery q = cbc::execSql(rig.t.store->database(), u"INSERT INTO shuju (hao) VALUES ('1') RETURNING id"_s);
-        q.next();
-        const QString setId = q.value(0).toString();
-        q.finish();
-        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
+        if (anotherLeft)
+            rig.insertResultSet(u"1"_s);
         cbc::RecordEditing editing(*rig.t.store);
         editing.caseRecordClicked();
         QCOMPARE(rig.items().rowCount(), 2);
         editing.deleteResultSet();
 
-        const cbc::ReportData data = rig.collect();
-        QVERIFY(data.resultItems.isEmpty());
-        QCOMPARE(data.caseRecord.value(u"name"_s).toString(), u"白血明"_s);
+        QCOMPARE(rig.refusal(), refusal);
         QVERIFY(!rig.items().isOpen());
     }
 
-    // Right after 新建病历 the lists still show the results of the case record selected before; they are
-    // not printed under the new patient's name.
+    // The lists still holding the results of the case record selected before 新建病历 never print them
+    // under the new patient's name.
     void resultsOfAnotherCaseRecordAreLeftOut()
     {
         Rig rig;
-        QSqlQuery q = cbc::execSql(rig.t.store->database(), u"INSERT INTO shuju (hao) VALUES ('1') RETURNING id"_s);
-        q.next();
-        const QString setId = q.value(0).toString();
-        q.finish();
-        cbc::execSql(rig.t.store->database(), u"UPDATE bl_suju SET hao = :id"_s, {{u":id"_s, setId}});
         cbc::RecordEditing editing(*rig.t.store);
         editing.caseRecordClicked();
         QCOMPARE(rig.collect().resultItems.size(), 2);
 
         editing.newCaseRecord(QDate::currentDate());
-        QCOMPARE(rig.items().rowCount(), 2); // still listed
-        const cbc::ReportData data = rig.collect();
-        QCOMPARE(data.caseRecord.value(u"no"_s).toString(), u"2"_s);
-        QVERIFY(data.resultItems.isEmpty());
-        QVERIFY(data.pictures.isEmpty());
+        QCOMPARE(rig.refusal(), u"该病历没有检验结果"_s);
     }
 
     void noCurrentCaseRecord()

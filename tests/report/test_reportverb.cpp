@@ -1,4 +1,5 @@
 #include "badtemplates.h"
+#include "caserecords.h"
 #include "reportfolder.h"
 
 #include <QDir>
@@ -54,7 +55,8 @@ class TestReportVerb : public QObject
         return {u"测试人民医院"_s, u"血常规检验报告单"_s, u"姓名:"_s, u"白血明"_s, u"性别:"_s, u"男"_s, u"年龄:"_s,
                 u"45岁"_s, u"科室:"_s, u"内科"_s, u"医生:"_s, u"李民"_s, u"床号:"_s, u"12床"_s, u"检验号:"_s,
                 u"J2026001"_s, u"病历号:"_s, u"B778899"_s, u"样本类型:"_s, u"静脉血"_s, u"分类图"_s, u"项目名"_s,
-                u"结果"_s, u"单位"_s, u"正常值参考范围"_s, u"报告医师(签字):"_s,
+                u"结果"_s, u"单位"_s, u"正常值参考范围"_s, u"报告医师(签字):"_s, u"样本号:"_s, u"0012345"_s,
+                u"测定时间:"_s, u"2026-12-0110:30:15"_s,
                 u"报告日期:"_s + withoutBlanks(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)),
                 u"本报告只做临床参考，不做医学证明"_s};
     }
@@ -163,17 +165,49 @@ private slots:
         QCOMPARE(QDir(f.dir.path()).entryList({u"report*.jpg"_s}).size(), 1);
     }
 
+    // A record without a result set gets no official-looking empty report.
     void aCaseRecordWithoutResultSets()
     {
         ReportFolder f;
         const QString pdf = f.path(u"empty.pdf"_s);
         const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"该病历没有检验结果"_s), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // A bound changed in 设置 judges the item and is the range stored and printed beside it; a
+    // correction is flagged again by that range, printed marked and explained.
+    void rangeAndCorrectionAgreeWithTheFlag()
+    {
+        ReportFolder f;
+        {
+            cbc::DataStore store(f.spec());
+            cbc::execSql(store.database(), u"UPDATE mb SET \"max\" = '7.0' WHERE TRIM(bioati) = 'WBC'"_s);
+        }
+        f.storeResultSet();
+        {
+            cbc::DataStore store(f.spec());
+            QSqlQuery wbc = cbc::execSql(store.database(), u"SELECT fanwei FROM bl_suju WHERE name = 'WBC'"_s);
+            QVERIFY(wbc.next());
+            QCOMPARE(wbc.value(0).toString(), u"4.0-7.0"_s);
+            wbc.finish();
+            cbc::Dataset &items = store.resultItems();
+            items.setStatement(u"select * from bl_suju where name = 'WBC'"_s);
+            items.open();
+            items.setValue(u"jiegou"_s, u"12.5"_s);
+            items.post();
+            QCOMPARE(items.text(u"fx"_s), u"↑"_s);
+            items.setValue(u"jiegou"_s, u"5.0"_s);
+            items.post();
+            QCOMPARE(caserecords::count(store.database(), u"bl_suju"_s, u"name = 'WBC' AND fx IS NULL"_s), 1);
+        }
+        const QString pdf = f.path(u"corrected.pdf"_s);
+        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         const QString text = withoutBlanks(tool(u"pdftotext"_s, {pdf, u"-"_s}));
-        QVERIFY(text.contains(u"白血明"_s));
-        QVERIFY(text.contains(u"正常值参考范围"_s));
-        QVERIFY(!text.contains(u"HGB"_s));
-        QCOMPARE(tool(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).size() - 2, 3);
+        for (const QString &expected : {u"5.0*"_s, u"4.0-7.0"_s, u"*已修改"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in "_s + text));
     }
 
     void refusals_data()
@@ -217,9 +251,12 @@ private slots:
                      {{u":id"_s, second}});
         const QString pdf = f.path(u"second.pdf"_s);
         QCOMPARE(f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf}).status, 0);
-        QVERIFY(!tool(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"99.9"_s)); // the first result set by default
-        QCOMPARE(f.report({u"--record"_s, f.recordNo, u"--set"_s, second, u"--pdf"_s, pdf}).status, 0);
-        QVERIFY(tool(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"99.9"_s));
+        QVERIFY(tool(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"99.9"_s)); // the newest result set by default
+        QSqlQuery oldest = cbc::execSql(store.database(), u"SELECT min(id) FROM shuju"_s);
+        oldest.next();
+        const QString first = oldest.value(0).toString();
+        QCOMPARE(f.report({u"--record"_s, f.recordNo, u"--set"_s, first, u"--pdf"_s, pdf}).status, 0);
+        QVERIFY(!tool(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"99.9"_s));
     }
 
     // The template: read anew each time; the built-in layout, with a notice, when the file is missing;
@@ -254,6 +291,7 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, object);
         ReportFolder f;
+        f.storeResultSet();
         QFile file(f.folder.reportTemplate());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(xml);

@@ -115,16 +115,18 @@ private slots:
         QCOMPARE(f.dialog->portBox->entries(), QStringList{u"COM1"_s});
     }
 
+    // Closing drops what was typed and not stored: a later 保存 stores only what was typed since.
     void hospitalSaveStoresTheWholeRowAndClosingStoresNothing()
     {
         Fixture f;
         typeInto(f.dialog->hospitalEdit, u"第一人民医院"_s);
         f.dialog->reject();
         QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"医院名称"_s);
-        f.dialog->show(); // the change stays pending in its row until "保存"
+        QVERIFY(!f.t.store->settings().isEditing());
+        f.dialog->show();
         typeInto(f.dialog->reportTitleEdit, u"血常规报告"_s);
         QTest::mouseClick(f.dialog->saveSettingsButton, Qt::LeftButton);
-        QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"第一人民医院"_s);
+        QCOMPARE(f.stored(u"reportname"_s, u"hospital"_s).toString(), u"医院名称"_s);
         QCOMPARE(f.stored(u"reportname"_s, u"reportname"_s).toString(), u"血常规报告"_s);
     }
 
@@ -315,16 +317,29 @@ private slots:
         QVERIFY(cbc::UserAccounts(*f.t.store).checkLogin(u"小王"_s, u"Another-2"_s));
     }
 
-    void nonNumericBoundIsStoredAfterTheDialogSaysSo()
+    // Bounds that cannot judge a value are refused, naming them; the row stays in editing until put right.
+    void boundsThatCannotJudgeAreRefused_data()
     {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("not a number") << u"3,5"_s << u"“3,5”"_s;
+        QTest::newRow("not below the upper bound") << u"99999"_s << u"“99999”"_s;
+    }
+
+    void boundsThatCannotJudgeAreRefused()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, named);
         Fixture f;
         MessageBoxCatcher boxes;
+        const QVariant before = f.stored(u"mb"_s, u"vv"_s);
         QTest::mouseClick(f.dialog->editRangeButton, Qt::LeftButton);
-        typeInto(f.dialog->lowerBoundEdit, u"3,5"_s);
+        typeInto(f.dialog->lowerBoundEdit, lower);
         QTest::mouseClick(f.dialog->saveRangeButton, Qt::LeftButton);
         QCOMPARE(boxes.texts().size(), 1);
-        QVERIFY(boxes.texts().at(0).contains(u"“3,5”"_s));
-        QCOMPARE(f.stored(u"mb"_s, u"vv"_s).toString(), u"3,5"_s);
+        QVERIFY2(boxes.texts().at(0).contains(named), qPrintable(boxes.texts().at(0)));
+        QCOMPARE(f.stored(u"mb"_s, u"vv"_s), before);
+        QVERIFY(f.t.store->ranges().isEditing());
 
         typeInto(f.dialog->lowerBoundEdit, u"3.5"_s);
         QTest::mouseClick(f.dialog->saveRangeButton, Qt::LeftButton);

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(cbc::markerPrefixProblem(prefix).isEmpty(), accepted);
     }
 
-    void boundWarningNamesWhatIsNoNumber_data()
+    void boundProblemNamesTheBounds_data()
     {
         QTest::addColumn<QString>("lower");
         QTest::addColumn<QString>("upper");
@@ -95,13 +95,15 @@ private slots:
         QTest::newRow("comma decimal") << u"4,0"_s << u"10"_s << QStringList{u"最小值“4,0”"_s};
         QTest::newRow("upper empty") << u"4"_s << QString() << QStringList{u"最大值“”"_s};
         QTest::newRow("both") << u"x"_s << u"y"_s << QStringList{u"最小值“x”"_s, u"最大值“y”"_s};
+        QTest::newRow("upper below lower") << u"10.0"_s << u"4.0"_s << QStringList{u"最大值“4.0”不大于最小值“10.0”"_s};
+        QTest::newRow("upper equal to lower") << u"4"_s << u"4.0"_s << QStringList{u"最大值“4.0”不大于最小值“4”"_s};
     }
-    void boundWarningNamesWhatIsNoNumber()
+    void boundProblemNamesTheBounds()
     {
         QFETCH(QString, lower);
         QFETCH(QString, upper);
         QFETCH(QStringList, named);
-        const QString warning = cbc::nonNumericBoundWarning(lower, upper);
+        const QString warning = cbc::boundProblem(lower, upper);
         QCOMPARE(warning.isEmpty(), named.isEmpty());
         for (const QString &part : named)
             QVERIFY2(warning.contains(part), qPrintable(warning));

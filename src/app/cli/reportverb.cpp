@@ -26,7 +26,7 @@ constexpr int kChartColumnHeight = 900;
 void addReportOptions(QCommandLineParser &parser)
 {
     addRecordOption(parser);
-    parser.addOption({u"set"_s, u"结果编号（表 shuju 的 id；默认该病历的第一个结果）"_s, u"ID"_s});
+    parser.addOption({u"set"_s, u"结果编号（表 shuju 的 id；默认该病历最新的结果）"_s, u"ID"_s});
     parser.addOption({u"pdf"_s, u"写成 PDF 文件"_s, u"F"_s});
     parser.addOption({u"rtf"_s, u"写成 RTF 文件"_s, u"F"_s});
     parser.addOption({u"jpeg"_s, u"写成 JPEG 图片"_s, u"F"_s});
@@ -51,13 +51,16 @@ Output outputFrom(const QCommandLineParser &parser)
 }
 
 // The result set the report shows: --set ID, which must belong to the case record, or else the
-// record's first result set; none when the record has none.
-std::optional<ResultSet> chosenResultSet(Database &db, qint64 recordNo, const QCommandLineParser &parser)
+// record's newest result set. A record without one has no report.
+ResultSet chosenResultSet(Database &db, qint64 recordNo, const QCommandLineParser &parser)
 {
     const ResultSetRepository resultSets(db);
     if (!parser.isSet(u"set"_s)) {
         const QList<ResultSetSummary> sets = resultSets.ofCaseRecord(recordNo);
-        return sets.isEmpty() ? std::nullopt : resultSets.resultSet(sets.constFirst().id);
+        std::optional<ResultSet> newest = sets.isEmpty() ? std::nullopt : resultSets.resultSet(sets.constLast().id);
+        if (!newest)
+            throw Error(QString::fromUtf16(kNoResultsText));
+        return *newest;
     }
     const QString setId = parser.value(u"set"_s);
     bool isNumber = false;
@@ -65,7 +68,7 @@ std::optional<ResultSet> chosenResultSet(Database &db, qint64 recordNo, const QC
     std::optional<ResultSet> set = isNumber ? resultSets.resultSet(id) : std::nullopt;
     if (!set || set->recordNo != QString::number(recordNo))
         throw Error(u"病历 %1 没有编号为 %2 的结果"_s.arg(QString::number(recordNo), setId));
-    return set;
+    return *set;
 }
 
 int runReport(const QCommandLineParser &parser, QTextStream &out)
@@ -74,21 +77,19 @@ int runReport(const QCommandLineParser &parser, QTextStream &out)
     const DataFolder folder = dataFolderFrom(parser);
     Database db(connectionFrom(parser, folder));
     const qint64 recordNo = requireCaseRecordKey(db, parser);
-    const std::optional<ResultSet> shown = chosenResultSet(db, recordNo, parser);
+    const ResultSet shown = chosenResultSet(db, recordNo, parser);
 
     ChartColumn charts;
     charts.resize(kChartColumnWidth, kChartColumnHeight);
     charts.fitChartsToColumn(); // a window that is never shown gets no resize event
-    drawHistogramTexts(charts, shown ? HistogramTexts{shown->rbc, shown->plt, shown->wbc} : HistogramTexts{});
+    drawHistogramTexts(charts, HistogramTexts{shown.rbc, shown.plt, shown.wbc});
     ensureChartPictureFolder(folder);
     charts.saveChartPictures(folder);
 
     const LoadedTemplate loaded = loadReportTemplate(folder);
     if (!loaded.notice.isEmpty())
         out << loaded.notice << u'\n';
-    ReportKeys keys{recordNo, {}, true};
-    if (shown)
-        keys.resultSetId = shown->id;
+    const ReportKeys keys{recordNo, shown.id, true};
     const ReportSource report(loaded.layout, collectReportData(db, keys, folder), ReportSource::Pages::One);
     if (output.format == u"pdf"_s)
         exportPdf(report, output.path);

@@ -7,6 +7,9 @@
 #include "records/resultsets.h"
 
 #include "app/dailybackup.h"
+#include "app/reportinputs.h"
+#include "common/error.h"
+#include "histogram/histogramfiles.h"
 #include "app/station/importstation.h"
 #include "app/ui/backupindicator.h"
 #include "histogram/ui/chartcolumn.h"
@@ -14,6 +17,7 @@
 #include "db/tables.h"
 #include "records/casesearch.h"
 #include "records/resultsetlists.h"
+#include "records/sampleclash.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
 #include "records/ui/datasetgrid.h"
@@ -176,6 +180,10 @@ bool MainWindow::settleImportBeforeClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_records && !m_closeAfterBackup && !m_records->settleCaseRecordChanges()) {
+        event->ignore();
+        return;
+    }
     if (!settleImportBeforeClose()) {
         event->ignore();
         return;
@@ -245,12 +253,27 @@ void MainWindow::showResultSet(const ResultSet &resultSet)
         ResultSetRepository(m_store->db()).measuredOutOfControl(resultSet.id) ? u"：质控失控期间检测"_s : QString()));
     if (!resultSet.note.isEmpty())
         showMessage(this, resultSet.note);
+    warnAboutSampleClash(resultSet.id);
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)
         return;
     if (showResultSetInLists(*m_store, resultSet.recordNo, resultSet.id))
         m_histograms->drawHistograms();
+}
+
+// The same sample number under two patients on one day is most likely a mix-up. The message does not
+// hold up the import: the next transmission may already be arriving.
+void MainWindow::warnAboutSampleClash(qint64 resultSetId)
+{
+    const QString warning = sampleClashWarning(m_store->db(), resultSetId);
+    if (warning.isEmpty())
+        return;
+    statusBar()->showMessage(warning);
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), warning, QMessageBox::Ok, this);
+    box->setObjectName(u"sampleClashWarning"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 QWidget *MainWindow::createLeftPanel()
@@ -284,6 +307,9 @@ void MainWindow::connectRecordViews()
             [this] { guarded(this, [this] { drawAfterCaseRecordClick(); }); });
     connect(m_records, &RecordViews::resultSetLoaded, this,
             [this] { guarded(this, [this] { drawAfterResultSetClick(); }); });
+    connect(m_records, &RecordViews::resultsFollowed, this, [this] { drawFollowedResults(); });
+    connect(m_records, &RecordViews::resultSetDeleted, this, [this] { guarded(this, [this] { clearDeletedResultSet(); }); });
+    connect(m_records, &RecordViews::status, this, [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(m_records, &RecordViews::canCreateCaseRecordChanged, m_toolBar->newCaseRecordAction, &QAction::setEnabled);
     for (QAction *command : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction})
         command->setEnabled(true);
@@ -293,6 +319,29 @@ void MainWindow::drawAfterCaseRecordClick()
 {
     m_chartColumn->clearSeries();
     m_histograms->drawHistograms();
+}
+
+// Whenever the lists follow another case record the charts and temp/ follow too: its first result
+// set, or nothing. An arrow key should not raise a message box for a missing temp folder, so the
+// file error goes to the status bar.
+void MainWindow::drawFollowedResults()
+{
+    m_chartColumn->clearSeries();
+    guarded(this, [this] { m_histograms->drawHistograms(); });
+    try {
+        m_histograms->saveHistogramTexts();
+    } catch (const Error &error) {
+        statusBar()->showMessage(error.text());
+    }
+}
+
+// A deleted result set leaves no chart, picture or histogram file behind to be taken for another's.
+void MainWindow::clearDeletedResultSet()
+{
+    m_chartColumn->clearSeries();
+    ensureChartPictureFolder(m_folder);
+    m_chartColumn->saveChartPictures(m_folder);
+    writeHistogramFiles(m_folder, {});
 }
 
 void MainWindow::drawAfterResultSetClick()

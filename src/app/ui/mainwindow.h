@@ -80,12 +80,15 @@ private:
     void connectRecordViews();
     void drawAfterCaseRecordClick();
     void drawAfterResultSetClick();
+    void drawFollowedResults();
+    void clearDeletedResultSet();
     QWidget *createLeftPanel();
     QWidget *createChartColumn();
     QWidget *createPages();
     void connectCommands();
     void createImportStation();
     void showResultSet(const ResultSet &resultSet);
+    void warnAboutSampleClash(qint64 resultSetId);
     QString currentCaseRecordNo() const;
     void createDailyBackup();
     bool settleImportBeforeClose();

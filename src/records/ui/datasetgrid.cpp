@@ -90,6 +90,10 @@ void DatasetGrid::moveCurrentRow(const QModelIndex &index)
 {
     if (m_syncing || !index.isValid() || index.row() == m_model.dataset().currentRow())
         return;
+    if (m_leaveCheck && !m_leaveCheck()) {
+        followCurrentRow();
+        return;
+    }
     const bool moved = runGuarded([&] { m_model.dataset().moveTo(index.row()); }, [this](const QString &text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), text);
     });

@@ -3,6 +3,7 @@
 #include "records/ui/datasetmodel.h"
 
 #include <QTableView>
+#include <functional>
 
 class QMenu;
 
@@ -22,6 +23,9 @@ public:
     DatasetModel &datasetModel() { return m_model; }
     // Opened by the right button, after mouseReleased was announced, and by the menu key.
     void setContextMenu(QMenu *menu) { m_contextMenu = menu; }
+    // Asked before a click or a key moves the current row; false keeps the row where it is (the
+    // operator cancelled leaving a row with unsaved changes).
+    void setLeaveCheck(std::function<bool()> check) { m_leaveCheck = std::move(check); }
     QMenu *contextMenu() const { return m_contextMenu; }
 
 signals:
@@ -40,6 +44,7 @@ private:
 
     DatasetModel m_model;
     bool m_syncing = false;
+    std::function<bool()> m_leaveCheck;
     QMenu *m_contextMenu = nullptr;
 };
 

@@ -62,9 +62,9 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const GridColumn &column = m_columns[index.column()];
-    const QString note = (role == Qt::BackgroundRole || role == Qt::ToolTipRole) && m_notes
-                             ? m_notes(index.row(), column.field)
-                             : QString();
+    const bool needsNote = role == Qt::BackgroundRole || role == Qt::ToolTipRole
+                           || (role == Qt::DisplayRole && column.markWhenNoted);
+    const QString note = needsNote && m_notes ? m_notes(index.row(), column.field) : QString();
     if (role == Qt::BackgroundRole && !note.isEmpty())
         return QColor(255, 236, 179); // a noted cell: pale amber
     if (role == Qt::ToolTipRole && !note.isEmpty())
@@ -80,6 +80,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (m_dataset.isDayField(field))
         return dayText(value);
     const QString text = value.toString();
+    if (role == Qt::DisplayRole && column.markWhenNoted && !note.isEmpty())
+        return text + QString::fromUtf16(u" *");
     return text.isEmpty() && !column.whenEmpty.isEmpty() ? column.whenEmpty : text;
 }
 

@@ -23,6 +23,7 @@ struct GridColumn
     QColor background;  // invalid: the grid's own
     bool showsFlag;     // drawn red for "↑" and blue for "↓" in the row's flag field
     QString whenEmpty;  // shown when the field holds nothing
+    bool markWhenNoted = false; // a noted cell (a corrected value) shows " *" after its text
 };
 
 // A read-only table model over a dataset's rows, for the lists of the main window.

@@ -36,6 +36,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     : QObject(parent)
     , m_parent(parent)
     , m_editing(store)
+    , m_follower(store)
 {
     searchPage = new SearchPage(store.caseRecords(), parent);
     patientPanel = new PatientPanel(store.caseRecords(), parent);
@@ -52,6 +53,37 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
     connect(history, &HistoryViews::failed, this, &RecordViews::failed);
+    connect(&m_follower, &RecordFollower::followed, this, &RecordViews::resultsFollowed);
+    connect(&m_follower, &RecordFollower::failed, this, &RecordViews::failed);
+    searchPage->caseRecordList->setLeaveCheck([this] { return settleCaseRecordChanges(); });
+}
+
+bool RecordViews::settleCaseRecordChanges()
+{
+    bool unsaved = false;
+    run([&] { unsaved = m_editing.caseRecordHasUnsavedChanges(); });
+    if (!unsaved)
+        return true;
+    QMessageBox question(QMessageBox::Question, m_parent ? m_parent->window()->windowTitle() : QString(), u"保存修改？"_s,
+                         QMessageBox::NoButton, m_parent);
+    QPushButton *store = question.addButton(u"保存"_s, QMessageBox::AcceptRole);
+    QPushButton *drop = question.addButton(u"不保存"_s, QMessageBox::DestructiveRole);
+    question.addButton(u"取消"_s, QMessageBox::RejectRole);
+    question.setDefaultButton(store);
+    question.exec();
+    if (question.clickedButton() == drop) {
+        m_editing.discardCaseRecordChanges();
+        return true;
+    }
+    if (question.clickedButton() != store)
+        return false;
+    bool saved = false;
+    run([&] {
+        m_editing.save(QDate::currentDate());
+        saved = true;
+        emit status(u"已保存"_s);
+    });
+    return saved;
 }
 
 void RecordViews::createResultLists(DataStore &store, QWidget *parent)
@@ -78,10 +110,12 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     resultEditStrip = new ResultEditStrip(store.resultItems(), parent);
 
     const QColor lightOrange(255, 203, 151);
+    GridColumn value(u"结果"_s, ResultItem::value, 0, {}, true);
+    value.markWhenNoted = true; // a corrected value: "9.5 *"
     resultGrid = new DatasetGrid(store.resultItems(),
                                  {{u" "_s, ResultItem::code, 55, lightOrange},
                                   {u"项目名"_s, ResultItem::name},
-                                  {u"结果"_s, ResultItem::value, 0, {}, true},
+                                  value,
                                   {u"↑↓"_s, ResultItem::flag, 0, {}, true},
                                   {u"单位"_s, ResultItem::unit},
                                   {u"正常值参考范围"_s, ResultItem::range, 120},
@@ -113,13 +147,15 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     resultGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void RecordViews::run(const std::function<void()> &command)
+bool RecordViews::run(const std::function<void()> &command)
 {
-    runGuarded(command, [this](const QString &text) { emit failed(text); });
+    return runGuarded(command, [this](const QString &text) { emit failed(text); });
 }
 
 void RecordViews::search()
 {
+    if (!settleCaseRecordChanges())
+        return;
     run([this] {
         m_editing.search(searchPage->search());
         emit searched();
@@ -149,7 +185,10 @@ void RecordViews::newCaseRecord()
 
 void RecordViews::save()
 {
-    run([this] { m_editing.save(QDate::currentDate()); });
+    run([this] {
+        m_editing.save(QDate::currentDate());
+        emit status(u"已保存"_s);
+    });
 }
 
 void RecordViews::deleteCaseRecord()
@@ -170,12 +209,23 @@ void RecordViews::datePickerChanged(const QDate &day)
 
 void RecordViews::deleteResultSet()
 {
-    run([this] { m_editing.deleteResultSet(); });
+    QString question;
+    if (!run([&] { question = m_editing.deleteResultSetQuestion(); }))
+        return;
+    const auto answer = QMessageBox::question(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(), question,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (run([this] { m_editing.deleteResultSet(); }))
+        emit resultSetDeleted();
 }
 
 void RecordViews::saveResultItem()
 {
-    run([this] { m_editing.saveResultItem(); });
+    run([this] {
+        m_editing.saveResultItem();
+        emit status(u"已保存"_s);
+    });
 }
 
 void RecordViews::reviewResultSet()

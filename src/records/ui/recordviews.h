@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/recordediting.h"
+#include "records/recordfollower.h"
 
 #include <QObject>
 
@@ -52,6 +53,10 @@ public:
     void saveResultItem();                         // Button14Click
     void reviewResultSet();                        // 审核
 
+    // Asks "保存修改？" when the current case record holds typed details not yet stored: 保存 stores
+    // them, 不保存 drops them; false when the operator cancels or storing fails.
+    bool settleCaseRecordChanges();
+
 signals:
     // The case records of a search are listed: the window reloads and draws the first result set.
     void searched();
@@ -60,15 +65,22 @@ signals:
     // A result set was clicked and its items listed: the window saves its texts and redraws.
     void resultSetLoaded();
     void canCreateCaseRecordChanged(bool enabled);
+    // The lists now show the current case record's results, or nothing: the window draws them anew.
+    void resultsFollowed();
+    // A result set was deleted: its charts and pictures are cleared.
+    void resultSetDeleted();
+    // A line for the status bar, such as "已保存".
+    void status(const QString &text);
     // A command failed; the text is the error's own, for a message box.
     void failed(const QString &text);
 
 private:
     void createResultLists(DataStore &store, QWidget *parent);
-    void run(const std::function<void()> &command);
+    bool run(const std::function<void()> &command);
 
     QWidget *m_parent;
     RecordEditing m_editing;
+    RecordFollower m_follower;
 };
 
 } // namespace cbc

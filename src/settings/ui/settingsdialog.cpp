@@ -47,10 +47,16 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     connectCommands();
 }
 
-SettingsDialog::~SettingsDialog()
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::done(int result)
 {
-    if (m_store)
-        m_store->ranges().setBeforePost({}); // the warning needs this dialog
+    if (m_store) {
+        for (Dataset *dataset : {&m_store->settings(), &m_store->users(), &m_store->ranges()})
+            if (dataset->isEditing())
+                dataset->cancel();
+    }
+    QDialog::done(result);
 }
 
 void SettingsDialog::connectCommands()
@@ -69,7 +75,6 @@ void SettingsDialog::bind(DataStore &store)
 {
     m_store = &store;
     installSettingsChecks(store);
-    store.ranges().setBeforePost([this] { warnAboutNonNumericBounds(); });
 
     namespace Settings = tables::Settings;
     Dataset &settings = store.settings();
@@ -233,14 +238,6 @@ void SettingsDialog::chooseBackupFolder()
     backupFolderEdit->selectAll();
     backupFolderEdit->insert(QDir::toNativeSeparators(chosen));
     backupFolderEdit->setFocus();
-}
-
-void SettingsDialog::warnAboutNonNumericBounds()
-{
-    const Dataset &ranges = m_store->ranges();
-    const QString warning = nonNumericBoundWarning(ranges.text(tables::Range::lower), ranges.text(tables::Range::upper));
-    if (!warning.isEmpty())
-        QMessageBox::warning(isVisible() ? this : parentWidget(), QApplication::applicationDisplayName(), warning);
 }
 
 } // namespace cbc

@@ -22,7 +22,8 @@ class DataStore;
 // analyzer's marker prefix and the second backup folder (the settings row), the users and the
 // reference ranges. Every box is bound
 // to the data store's datasets, so the dialog edits the rows those datasets hold; its buttons post,
-// insert and delete. Closing it stores nothing: a change not stored stays pending in its row.
+// insert and delete. Closing it stores nothing and drops what was typed but not stored, so a later 保存
+// of another panel cannot store it unseen.
 class SettingsDialog : public QDialog // TForm1, Form1
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     // unless a test says otherwise.
     using FolderChooser = std::function<QString(const QString &start)>;
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+
+    void done(int result) override;
 
     void refreshPortList(); // DBComboBox1DropDown: refill the port list
     void saveSettingsRow(); // Button1Click: 保存 of the hospital panel
@@ -86,7 +89,6 @@ private:
     void buildRangePanel();
     void buildBackupPanel();
     void connectCommands();
-    void warnAboutNonNumericBounds();
     // Runs a command; an error is shown with its own text and the row stays pending.
     void runCommand(const std::function<void()> &command);
 
