@@ -82,10 +82,12 @@ demo: build
 PACKAGE_TREE = $(BUILD)/debian-build/cbcdesk
 package:
 	@scripts/install-deps --package
-	rm -rf $(BUILD)/debian-build $(BUILD)/*.deb $(BUILD)/cbcdesk_*.buildinfo $(BUILD)/cbcdesk_*.changes
+	rm -rf $(BUILD)/debian-build $(BUILD)/package-build.log $(BUILD)/*.deb $(BUILD)/cbcdesk_*.buildinfo $(BUILD)/cbcdesk_*.changes
 	mkdir -p $(PACKAGE_TREE)
 	git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf - | tar -xf - -C $(PACKAGE_TREE)
-	cd $(PACKAGE_TREE) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	@echo "dpkg-buildpackage: the build's output goes to $(abspath $(BUILD))/package-build.log"
+	cd $(PACKAGE_TREE) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc \
+	  >$(abspath $(BUILD))/package-build.log 2>&1 || { tail -n 60 $(abspath $(BUILD))/package-build.log; exit 1; }
 	mv $(BUILD)/debian-build/*.deb $(BUILD)/debian-build/*.buildinfo $(BUILD)/debian-build/*.changes $(BUILD)/
 	@ls $(BUILD)/*.deb
 
