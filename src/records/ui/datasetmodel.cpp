@@ -80,6 +80,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (m_dataset.isDayField(field))
         return dayText(value);
     const QString text = value.toString();
+    if (const auto shown = column.shownAs.constFind(text); shown != column.shownAs.cend())
+        return *shown;
     return text.isEmpty() && !column.whenEmpty.isEmpty() ? column.whenEmpty : text;
 }
 
