@@ -39,6 +39,22 @@ ParameterSeries seriesOf(const QString &code, const QList<ControlRun> &runs, con
     return series;
 }
 
+QList<ControlTarget> targetsFromRuns(const QList<ControlRun> &runs)
+{
+    QList<ControlTarget> targets;
+    for (const CatalogueEntry &entry : catalogue()) {
+        QList<double> values;
+        for (const ControlRun &run : runs)
+            if (const auto value = run.values.constFind(entry.code.trimmed()); value != run.values.cend())
+                values.append(*value);
+        if (values.size() != runs.size())
+            continue;
+        if (const std::optional<Spread> spread = spreadOf(values); spread && spread->sd > 0)
+            targets.append({entry.code, spread->mean, spread->sd});
+    }
+    return targets;
+}
+
 RunJudgement judgeNewestRun(const QList<ControlRun> &runs, const QList<ControlLot> &lots)
 {
     RunJudgement judgement;

@@ -46,4 +46,7 @@ struct RunJudgement
 };
 RunJudgement judgeNewestRun(const QList<ControlRun> &runs, const QList<ControlLot> &lots);
 
+// The mean and SD of each parameter that every one of runs has a value of (at least two runs).
+QList<ControlTarget> targetsFromRuns(const QList<ControlRun> &runs);
+
 } // namespace cbc

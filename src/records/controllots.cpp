@@ -5,6 +5,7 @@
 #include "db/sqlexec.h"
 #include "db/tables.h"
 #include "records/changehistory.h"
+#include "records/controlruns.h"
 #include "records/database.h"
 #include "records/session.h"
 
@@ -172,6 +173,20 @@ int ControlLotRepository::importLots(const QList<ControlLot> &sheet, const Sessi
     }
     transaction.commit();
     return added;
+}
+
+QList<ControlTarget> ControlLotRepository::takeTargetsFromFirstRuns(qint64 lotId, const Session &session,
+                                                                   const ChangeHistory &history)
+{
+    session.require(Action::TakeTargetsFromRuns, Lot::table, QString::number(lotId));
+    const QList<ControlRun> runs = ControlRunRepository(m_db).firstRunsOf(lotId, kRunsForTarget);
+    if (runs.size() < kRunsForTarget)
+        throw Error(u"质控品只有 %1 次结果，需要 %2 次才能定靶"_s.arg(runs.size()).arg(kRunsForTarget));
+    const QList<ControlTarget> targets = targetsFromRuns(runs);
+    if (targets.isEmpty())
+        throw Error(u"质控品的前 %1 次结果中没有可定靶的参数"_s.arg(kRunsForTarget));
+    setTargets(lotId, targets, session, history);
+    return targets;
 }
 
 void ControlLotRepository::setTargets(qint64 lotId, const QList<ControlTarget> &targets, const Session &session,

@@ -45,6 +45,10 @@ public:
     void setTargets(qint64 lotId, const QList<ControlTarget> &targets, const Session &session,
                     const ChangeHistory &history);
 
+    // The 管理员's choice: the lot's targets from its own first kRunsForTarget runs, the mean and SD of
+    // each parameter. Refused until the lot has that many runs. Returns the targets stored.
+    QList<ControlTarget> takeTargetsFromFirstRuns(qint64 lotId, const Session &session, const ChangeHistory &history);
+
 private:
     Database &m_db;
 };

@@ -104,6 +104,11 @@ QList<ControlRun> ControlRunRepository::runsOf(const QString &lotNo, const QDate
                 {{u":lot"_s, lotNo.trimmed()}, {u":from"_s, dayStart(from)}, {u":to"_s, dayEnd(to)}});
 }
 
+QList<ControlRun> ControlRunRepository::firstRunsOf(qint64 lotId, int count) const
+{
+    return read(u"WHERE r.%1 = :lot"_s.arg(q(Run::lot)), {{u":lot"_s, lotId}}).mid(0, count);
+}
+
 ControlRun ControlRunRepository::store(const ControlLot &lot, qint64 resultSetId, const QDateTime &at, const QString &user)
 {
     QSqlDatabase db = m_db.handle();

@@ -33,6 +33,8 @@ public:
     // The runs of every level of lot number lotNo received from `from` to `to` (both days included),
     // oldest first, with their values.
     QList<ControlRun> runsOf(const QString &lotNo, const QDate &from, const QDate &to) const;
+    // The first `count` runs of one lot (one level), oldest first; fewer when it has fewer.
+    QList<ControlRun> firstRunsOf(qint64 lotId, int count) const;
 
     // Stores the completed result set resultSetId as a run of lot, judged by the Westgard rules with the
     // lot number's earlier runs: part of the caller's transaction. Returns the run as stored.

@@ -37,6 +37,7 @@ bool mayDo(Role role, Action action)
     case Action::ManageQualityControl:
         return role == Role::Reviewer || role == Role::Administrator;
     case Action::ManageUsers:
+    case Action::TakeTargetsFromRuns:
     case Action::ChangeSettings:
     case Action::ChangeRanges:
         return role == Role::Administrator;
@@ -61,6 +62,8 @@ QString actionText(Action action)
         return u"修改参考范围"_s;
     case Action::ManageQualityControl:
         return u"管理质控品和记录纠正措施"_s;
+    case Action::TakeTargetsFromRuns:
+        return u"由质控结果定靶"_s;
     case Action::ChangeOwnPassword:
         break;
     }

@@ -26,6 +26,7 @@ enum class Action {
     ChangeRanges,      // reference bounds
     ChangeOwnPassword,
     ManageQualityControl, // control lots and their targets, corrective actions after a rejection
+    TakeTargetsFromRuns,  // a control lot's targets from its own first runs instead of the sheet's
 };
 
 bool mayDo(Role role, Action action);

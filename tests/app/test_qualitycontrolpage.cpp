@@ -7,6 +7,8 @@
 #include "qc/chart/chartpainter.h"
 #include "qc/lotsheet.h"
 #include "qc/ui/leveyjenningsview.h"
+#include "records/ui/datasetgrid.h"
+#include "records/ui/recordviews.h"
 #include "records/controllots.h"
 #include "records/controlruns.h"
 #include "signedin.h"
@@ -131,6 +133,26 @@ private slots:
         banner->refresh();
         QVERIFY(!banner->isVisible());
         keepPicture(window, u"qc-window-answered.png"_s);
+    }
+
+    // The result-set list says which result sets were measured while a rejection stood.
+    void theResultSetListShowsTheMark()
+    {
+        Fixture f;
+        const QSqlDatabase db = f.t.store->database();
+        const QString record = caserecords::add(db, u"王小明"_s, QDate::currentDate());
+        caserecords::addResultSet(db, record, u"0001"_s);
+        const QString marked = caserecords::addResultSet(db, record, u"0002"_s);
+        cbc::execSql(db, u"UPDATE shuju SET qc_out_of_control = 1 WHERE id = :id"_s, {{u":id"_s, marked}});
+        cbc::MainWindow window(cbc::DataFolder(f.t.dir.path()));
+        window.attach(f.t.store.get(), nullptr, nullptr, nullptr);
+        window.startSession();
+        QAbstractItemModel *list = window.recordViews()->resultSetList->model();
+        QCOMPARE(list->rowCount(), 2);
+        const int column = list->columnCount() - 1;
+        QCOMPARE(list->headerData(column, Qt::Horizontal).toString(), u"质控"_s);
+        QCOMPARE(list->index(0, column).data().toString(), QString());
+        QCOMPARE(list->index(1, column).data().toString(), u"质控失控期间检测"_s);
     }
 };
 

@@ -200,6 +200,29 @@ private slots:
         QVERIFY(f.runs.runsOf(u"L0"_s, QDate(2026, 12, 1), QDate(2026, 12, 31)).isEmpty());
     }
 
+    // Only a 管理员 takes a lot's targets from its first 20 runs, and only once it has them.
+    void takesTargetsFromTheFirstTwentyRuns()
+    {
+        Fixture f;
+        f.importSheet();
+        const qint64 low = f.lots.lotOfSample(u"QC-L"_s, kToday).usable->id;
+        const auto take = [&] { return f.lots.takeTargetsFromFirstRuns(low, f.t.store->session(), f.t.store->history()); };
+        for (int i = 0; i < 19; ++i)
+            f.run(u"QC-L"_s, i % 2 ? u"5.2"_s : u"4.8"_s, at(1 + i / 2, 8 + i % 2));
+        QVERIFY_THROWS_EXCEPTION(cbc::Error, take());
+        f.run(u"QC-L"_s, u"5.2"_s, at(11));
+        f.run(u"QC-L"_s, u"9.9"_s, at(12)); // the 21st counts no more
+        signInAs(*f.t.store, u"李审核"_s, Role::Reviewer);
+        QVERIFY_THROWS_EXCEPTION(cbc::AccessDenied, take());
+        signInAs(*f.t.store, u"管理"_s, Role::Administrator);
+        const QList<cbc::ControlTarget> targets = take();
+        QCOMPARE(targets.size(), 1); // only WBC has a value in every run
+        const cbc::ControlTarget wbc = f.lots.lot(low)->targetOf(u"WBC"_s).value();
+        QCOMPARE(wbc.mean, 5.0);
+        QVERIFY(qAbs(wbc.sd - 0.2052) < 0.0001);
+        QVERIFY(!f.lots.lot(low)->targetOf(u"HGB"_s));
+    }
+
     void aCorrectiveActionAnswersTheOpenRejections()
     {
         Fixture f(Role::Reviewer);

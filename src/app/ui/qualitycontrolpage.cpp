@@ -78,6 +78,7 @@ QualityControlPage::QualityControlPage(DataStore &store, QWidget *parent)
     importButton = new QPushButton(u"导入质控品…"_s, this);
     actionButton = new QPushButton(u"记录纠正措施…"_s, this);
     pdfButton = new QPushButton(u"导出质控报告 PDF…"_s, this);
+    targetsButton = new QPushButton(u"由前 %1 次结果定靶"_s.arg(kRunsForTarget), this);
 
     auto *choices = new QHBoxLayout;
     for (auto [label, widget] : std::initializer_list<std::pair<QString, QWidget *>>{
@@ -87,6 +88,7 @@ QualityControlPage::QualityControlPage(DataStore &store, QWidget *parent)
     }
     choices->addStretch(1);
     choices->addWidget(importButton);
+    choices->addWidget(targetsButton);
     choices->addWidget(actionButton);
     choices->addWidget(pdfButton);
 
@@ -113,6 +115,7 @@ QualityControlPage::QualityControlPage(DataStore &store, QWidget *parent)
     connect(toEdit, &QDateEdit::dateChanged, this, redraw);
     connect(importButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { importLotSheet(); }); });
     connect(actionButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { recordCorrectiveAction(); }); });
+    connect(targetsButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { takeTargetsFromRuns(); }); });
     connect(pdfButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { writeReport(); }); });
 }
 
@@ -213,6 +216,24 @@ void QualityControlPage::recordCorrectiveAction()
     runs.recordCorrectiveAction(text, m_store.session(), m_store.history());
     refresh();
     emit changed();
+}
+
+// Every level of the chosen lot number that has its first runs takes its targets from them.
+void QualityControlPage::takeTargetsFromRuns()
+{
+    m_store.session().require(Action::TakeTargetsFromRuns, tables::ControlLot::table);
+    ControlLotRepository lots(m_store.db());
+    QStringList outcome;
+    for (const ControlLot &lot : lots.lotsNumbered(lotBox->currentText())) {
+        try {
+            lots.takeTargetsFromFirstRuns(lot.id, m_store.session(), m_store.history());
+            outcome << u"水平 %1：已定靶"_s.arg(lot.level);
+        } catch (const Error &error) {
+            outcome << u"水平 %1：%2"_s.arg(lot.level, error.text());
+        }
+    }
+    refresh();
+    showMessage(this, outcome.join(u'\n'));
 }
 
 void QualityControlPage::writeReport()

@@ -33,6 +33,7 @@ public:
     QPushButton *importButton = nullptr;
     QPushButton *actionButton = nullptr;
     QPushButton *pdfButton = nullptr;
+    QPushButton *targetsButton = nullptr;
     LeveyJenningsView *chartView = nullptr;
     QLabel *summary = nullptr;
     QTableWidget *runTable = nullptr;
@@ -46,6 +47,7 @@ private:
     void importLotSheet();
     void recordCorrectiveAction();
     void writeReport();
+    void takeTargetsFromRuns();
     void showChart();
     void fillLots();
 

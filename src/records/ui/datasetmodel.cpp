@@ -82,6 +82,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const QString text = value.toString();
     if (role == Qt::DisplayRole && column.markWhenNoted && !note.isEmpty())
         return text + QString::fromUtf16(u" *");
+    if (const auto shown = column.shownAs.constFind(text); shown != column.shownAs.cend())
+        return *shown;
     return text.isEmpty() && !column.whenEmpty.isEmpty() ? column.whenEmpty : text;
 }
 

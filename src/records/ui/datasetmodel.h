@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -24,6 +25,7 @@ struct GridColumn
     bool showsFlag;     // drawn red for "↑" and blue for "↓" in the row's flag field
     QString whenEmpty;  // shown when the field holds nothing
     bool markWhenNoted = false; // a noted cell (a corrected value) shows " *" after its text
+    QHash<QString, QString> shownAs; // stored texts shown as words ("1" -> what it means)
 };
 
 // A read-only table model over a dataset's rows, for the lists of the main window.

@@ -90,10 +90,13 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
 {
     GridColumn reviewState(u"审核"_s, ResultSet::reviewedBy);
     reviewState.whenEmpty = u"未审核"_s;
-    resultSetList = new DatasetGrid(
-        store.resultSets(),
-        {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180}, {u"日期"_s, ResultSet::date, 180}, reviewState},
-        parent);
+    // Measured while a control rejection stood without a corrective action.
+    GridColumn controlState(u"质控"_s, ResultSet::qcOutOfControl);
+    controlState.shownAs = {{u"1"_s, u"质控失控期间检测"_s}, {u"0"_s, QString()}};
+    resultSetList = new DatasetGrid(store.resultSets(),
+                                    {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180},
+                                     {u"日期"_s, ResultSet::date, 180}, reviewState, controlState},
+                                    parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
     resultSetList->setFixedHeight(189);
     resultSetMenu = new QMenu(resultSetList);
