@@ -412,7 +412,8 @@ private slots:
         rig.advance(6000);
         QCOMPARE(rig.stored.size(), 2);
         QCOMPARE(rig.stored[1].items[1].flag, u"↑"_s);
-        QCOMPARE(rig.stored[1].items[1].range, u"1.2-3.2"_s); // the range text stays the catalogue's
+        QCOMPARE(rig.stored[1].items[1].range, u"1.2-2.0"_s); // the range the flag was judged by
+        QCOMPARE(rig.stored[1].items[0].range, u"4.0-10.0"_s); // unchanged bounds keep the catalogue's text
     }
 
     // The import holds its signals until the driver has settled: a slot may open a modal box.

@@ -194,10 +194,17 @@ private slots:
         QVERIFY(!originals.contains(rbc));
         QCOMPARE(f.storedValue(u"WBC"_s), u"8.4"_s);
 
-        const QList<HistoryEntry> wbcHistory = f.t.store->history().ofRow(u"bl_suju"_s, wbc);
-        QCOMPARE(wbcHistory.size(), 2);
-        QCOMPARE(wbcHistory[1].oldText, u"8.1"_s);
-        QCOMPARE(wbcHistory[1].newText, u"8.4"_s);
+        // The values, and the flag judged again once, when 8.1 came back inside the range.
+        QList<HistoryEntry> values;
+        QList<HistoryEntry> flags;
+        for (const HistoryEntry &entry : f.t.store->history().ofRow(u"bl_suju"_s, wbc))
+            (entry.field == u"fx"_s ? flags : values) << entry;
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values[1].oldText, u"8.1"_s);
+        QCOMPARE(values[1].newText, u"8.4"_s);
+        QCOMPARE(flags.size(), 1);
+        QCOMPARE(flags[0].oldText, u"↑"_s);
+        QCOMPARE(flags[0].newText, QString());
     }
 
     void loginNamesTheUser()
