@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "db/tables.h"
 #include "records/caserecords.h"
+#include "records/criticalvalues.h"
 #include "records/settingsrow.h"
 #include "records/datastore.h"
 #include "records/resultsets.h"
@@ -29,21 +30,27 @@ QImage readPicture(const QString &path)
 }
 
 // Who stored and who reviewed the printed result set; an unreviewed one is marked unless the settings
-// let unreviewed reports print plainly. A report without a result set has nobody to name.
+// let unreviewed reports print plainly. Who was told of its critical values, once someone was. A
+// report without a result set has nobody to name.
 ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const ReportRow &settings)
 {
     ReviewState state;
     bool marked = false;
+    QString criticalNotice;
     if (printedSet) {
         if (const std::optional<ReviewState> stored = ReviewRepository(db).stateOf(*printedSet)) {
             state = *stored;
             marked = !state.reviewed() && settings.value(tables::Settings::printUnreviewed).toInt() == 0;
         }
+        if (const std::optional<CriticalNotice> notice = CriticalValueRepository(db).noticeOf(*printedSet);
+            notice && notice->acknowledged())
+            criticalNotice = u"危急值已通知：%1 %2"_s.arg(notice->toldTo, notice->toldAt);
     }
     return {{QString::fromUtf16(ReviewFields::storedBy), state.storedBy},
             {QString::fromUtf16(ReviewFields::reviewedBy), state.reviewedBy},
             {QString::fromUtf16(ReviewFields::reviewedAt), state.reviewedAt},
-            {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()}};
+            {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()},
+            {QString::fromUtf16(ReviewFields::criticalNotice), criticalNotice}};
 }
 
 } // namespace

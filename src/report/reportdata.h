@@ -37,6 +37,7 @@ inline constexpr char16_t storedBy[] = u"stored_by";     // 检验者
 inline constexpr char16_t reviewedBy[] = u"reviewed_by"; // 审核者
 inline constexpr char16_t reviewedAt[] = u"reviewed_at";
 inline constexpr char16_t mark[] = u"mark";              // "未审核" on an unreviewed report, else empty
+inline constexpr char16_t criticalNotice[] = u"critical"; // "危急值已通知：<name> <time>" once acknowledged, else empty
 } // namespace ReviewFields
 
 } // namespace cbc

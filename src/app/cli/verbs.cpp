@@ -11,6 +11,7 @@ Verb checkVerb();
 Verb restoreVerb();
 Verb historyVerb();
 Verb reviewVerb();
+Verb rangesVerb();
 
 const QList<Verb> &verbs()
 {
@@ -24,6 +25,7 @@ const QList<Verb> &verbs()
         restoreVerb(),
         historyVerb(),
         reviewVerb(),
+        rangesVerb(),
     };
     return all;
 }

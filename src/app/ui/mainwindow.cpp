@@ -1,12 +1,16 @@
 #include "app/ui/mainwindow.h"
 
 #include "app/dailybackup.h"
+#include "analyzer/criticalitems.h"
 #include "app/station/importstation.h"
 #include "app/ui/backupindicator.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
 #include "db/tables.h"
+#include "records/caserecords.h"
 #include "records/casesearch.h"
+#include "records/criticalvalues.h"
+#include "records/resultsets.h"
 #include "records/resultsetlists.h"
 #include "records/datastore.h"
 #include "records/useraccounts.h"
@@ -16,6 +20,7 @@
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
 #include "app/ui/aboutbox.h"
+#include "app/ui/criticalmessage.h"
 #include "app/ui/guard.h"
 #include "app/ui/loginwindow.h"
 #include "app/ui/maintoolbar.h"
@@ -214,6 +219,42 @@ void MainWindow::createImportStation()
 void MainWindow::showResultSet(const ResultSet &resultSet)
 {
     statusBar()->showMessage(u"已保存样本 %1 的结果（%2）"_s.arg(resultSet.sampleId.trimmed(), resultSet.date.trimmed()));
+    if (const QString critical = criticalItemsText(resultSet.items); !critical.isEmpty())
+        showCriticalValueMessage(resultSet, critical);
+    refreshResultSetLists(resultSet);
+}
+
+void MainWindow::showCriticalValueMessage(const ResultSet &resultSet, const QString &critical)
+{
+    // The message shows whatever else fails: at worst without the patient's name.
+    QString patient = u"病历 %1"_s.arg(resultSet.recordNo);
+    try {
+        if (const std::optional<CaseRecordSummary> record = CaseRecordRepository(m_store->db()).summary(resultSet.recordNo.toLongLong()))
+            patient = u"%1（%2 %3）"_s.arg(record->name.trimmed(), record->sex.trimmed(), record->age.trimmed());
+    } catch (const Error &) {
+    }
+    auto *notice = new CriticalValueMessage(
+        *m_store, resultSet.id, u"危急值！%1，样本 %2：%3"_s.arg(patient, resultSet.sampleId.trimmed(), critical), this);
+    connect(notice, &CriticalValueMessage::acknowledged, this,
+            [this, resultSet] { guarded(this, [&] { refreshResultSetLists(resultSet); }); });
+    notice->show();
+}
+
+void MainWindow::acknowledgeCurrentCriticalValues()
+{
+    const Dataset &sets = m_store->resultSets();
+    const qint64 id = sets.isOpen() && !sets.isEmpty() ? sets.value(tables::ResultSet::key).toLongLong() : 0;
+    const std::optional<ResultSet> stored = id ? ResultSetRepository(m_store->db()).resultSet(id) : std::nullopt;
+    const std::optional<CriticalNotice> notice = id ? CriticalValueRepository(m_store->db()).noticeOf(id) : std::nullopt;
+    if (!stored || !notice || !notice->waiting()) {
+        showMessage(this, u"当前结果记录没有待通知的危急值"_s);
+        return;
+    }
+    showCriticalValueMessage(*stored, criticalItemsText(stored->items));
+}
+
+void MainWindow::refreshResultSetLists(const ResultSet &resultSet)
+{
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)
@@ -252,6 +293,8 @@ void MainWindow::connectRecordViews()
     connect(m_records, &RecordViews::resultSetLoaded, this,
             [this] { guarded(this, [this] { drawAfterResultSetClick(); }); });
     connect(m_records, &RecordViews::canCreateCaseRecordChanged, m_toolBar->newCaseRecordAction, &QAction::setEnabled);
+    connect(m_records, &RecordViews::criticalAcknowledgementWanted, this,
+            [this] { guarded(this, [this] { acknowledgeCurrentCriticalValues(); }); });
     for (QAction *command : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction})
         command->setEnabled(true);
 }

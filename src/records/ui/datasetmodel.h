@@ -35,7 +35,8 @@ public:
 
     Dataset &dataset() { return m_dataset; }
     const QList<GridColumn> &columns() const { return m_columns; }
-    // The field whose "↑" or "↓" colours the columns that show the flag.
+    // The field whose "↑" or "↓" colours the columns that show the flag; a critical "↑↑" or "↓↓" draws
+    // red on a light red row.
     void setFlagField(const QString &field) { m_flagField = field; }
     // A note on a cell marks it and shows as its tooltip; empty: no mark.
     using CellNotes = std::function<QString(int row, const QString &field)>;
@@ -55,6 +56,7 @@ signals:
 private:
     void refreshRow(int row);
     QVariant flagColour(int row) const;
+    bool holdsCriticalFlag(int row) const;
 
     Dataset &m_dataset;
     QList<GridColumn> m_columns;

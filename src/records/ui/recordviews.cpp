@@ -48,6 +48,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(deleteResultSetAction, &QAction::triggered, this, &RecordViews::deleteResultSet);
     connect(reviewResultSetAction, &QAction::triggered, this, &RecordViews::reviewResultSet);
     connect(reviewButton, &QPushButton::clicked, this, &RecordViews::reviewResultSet);
+    connect(acknowledgeCriticalAction, &QAction::triggered, this, &RecordViews::criticalAcknowledgementWanted);
     connect(patientPanel, &PatientPanel::dateChosen, this, &RecordViews::datePickerChanged);
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
@@ -60,7 +61,11 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     reviewState.whenEmpty = u"未审核"_s;
     resultSetList = new DatasetGrid(
         store.resultSets(),
-        {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180}, {u"日期"_s, ResultSet::date, 180}, reviewState},
+        {{u"ID"_s, ResultSet::sampleId, 120},
+         {u"项目"_s, ResultSet::note, 180},
+         {u"日期"_s, ResultSet::date, 180},
+         reviewState,
+         {u"危急值"_s, ResultSet::critical}},
         parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
     resultSetList->setFixedHeight(189);
@@ -70,6 +75,8 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     deleteResultSetAction->setObjectName(u"shanchu"_s);
     reviewResultSetAction = resultSetMenu->addAction(u"审核"_s);
     reviewResultSetAction->setObjectName(u"reviewResultSet"_s);
+    acknowledgeCriticalAction = resultSetMenu->addAction(u"危急值已通知…"_s);
+    acknowledgeCriticalAction->setObjectName(u"acknowledgeCritical"_s);
     resultSetList->setContextMenu(resultSetMenu);
     reviewButton = new QPushButton(u"审核"_s, parent);
     reviewButton->setObjectName(u"reviewButton"_s);
@@ -149,7 +156,20 @@ void RecordViews::newCaseRecord()
 
 void RecordViews::save()
 {
-    run([this] { m_editing.save(QDate::currentDate()); });
+    run([this] {
+        if (!m_editing.saveChangedPatientOfResults(QDate::currentDate()))
+            return;
+        const auto answer = QMessageBox::question(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(),
+                                                  u"性别或年龄已修改。是否按新的性别和年龄重新判断该病历的检验结果？"_s,
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        const int changed = m_editing.rejudgeCurrentCaseRecord();
+        emit caseRecordLoaded();
+        QMessageBox::information(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(),
+                                 changed ? u"已重新判断，%1 个项目的结果标记或参考范围已改变"_s.arg(changed)
+                                         : u"已重新判断，结果标记没有改变"_s);
+    });
 }
 
 void RecordViews::deleteCaseRecord()

@@ -36,6 +36,7 @@ public:
     QMenu *resultSetMenu;             // PopupMenu1
     QAction *deleteResultSetAction;   // shanchu, 删除
     QAction *reviewResultSetAction;   // 审核 in the result-set list's menu
+    QAction *acknowledgeCriticalAction; // 危急值已通知… in the result-set list's menu
     QPushButton *reviewButton;        // 审核 beside the result-set list
     ResultEditStrip *resultEditStrip; // Panel4
     DatasetGrid *resultGrid;          // DBGrid2
@@ -60,6 +61,8 @@ signals:
     // A result set was clicked and its items listed: the window saves its texts and redraws.
     void resultSetLoaded();
     void canCreateCaseRecordChanged(bool enabled);
+    // 危急值已通知… of the current result set: the window asks whom the operator told.
+    void criticalAcknowledgementWanted();
     // A command failed; the text is the error's own, for a message box.
     void failed(const QString &text);
 
