@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "db/tables.h"
+#include "analyzer/referenceranges.h"
 #include "records/caserecords.h"
 #include "records/criticalvalues.h"
 #include "records/settingsrow.h"
@@ -53,6 +54,24 @@ ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const
             {QString::fromUtf16(ReviewFields::criticalNotice), criticalNotice}};
 }
 
+// The note that an item was judged by the ranges for any age because the age could not be read is the
+// same on every item of a result set: the paper prints it once, beside the table, rather than after
+// every range, where it would run off the page.
+QString takeUnreadableAgeNotes(QList<ReportRow> &items)
+{
+    const QString suffix = u" ("_s + unreadableAgeNote() + u')';
+    bool found = false;
+    for (ReportRow &item : items) {
+        QString range = item.value(tables::ResultItem::range).toString();
+        if (!range.endsWith(suffix))
+            continue;
+        range.chop(suffix.size());
+        item.insert(tables::ResultItem::range, range);
+        found = true;
+    }
+    return found ? unreadableAgeNote() : QString();
+}
+
 } // namespace
 
 LoadedTemplate loadReportTemplate(const DataFolder &folder)
@@ -80,6 +99,7 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
     data.settings = SettingsRepository(db).readAllColumns();
     data.reportDate = QDate::currentDate();
     data.review = reviewRow(db, std::nullopt, data.settings);
+    data.review.insert(QString::fromUtf16(ReviewFields::ageNote), QString());
     if (keys.resultSetId) {
         ResultSetRepository resultSets(db);
         const std::optional<QString> owner = resultSets.recordOf(*keys.resultSetId);
@@ -88,6 +108,7 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
         if (keys.withItems) {
             data.resultItems = resultSets.itemRows(*keys.resultSetId);
             data.review = reviewRow(db, keys.resultSetId, data.settings);
+            data.review.insert(QString::fromUtf16(ReviewFields::ageNote), takeUnreadableAgeNotes(data.resultItems));
         }
     }
     for (int n = 1; n <= 3; ++n)

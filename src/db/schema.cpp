@@ -175,10 +175,11 @@ void addPatientRanges(QSqlDatabase &db)
 {
     namespace PatientRange = tables::PatientRange;
     const Dialect d = Dialect::of(db);
-    execSql(db, createTable(PatientRange::table,
-                            {column(PatientRange::key, d.autoKeyType()), text(PatientRange::code), text(PatientRange::sex),
-                             text(PatientRange::ageFrom), text(PatientRange::ageTo), text(PatientRange::low),
-                             text(PatientRange::high), text(PatientRange::criticalLow), text(PatientRange::criticalHigh)}));
+    if (!db.tables().contains(PatientRange::table))
+        execSql(db, createTable(PatientRange::table,
+                                {column(PatientRange::key, d.autoKeyType()), text(PatientRange::code), text(PatientRange::sex),
+                                 text(PatientRange::ageFrom), text(PatientRange::ageTo), text(PatientRange::low),
+                                 text(PatientRange::high), text(PatientRange::criticalLow), text(PatientRange::criticalHigh)}));
     const QSqlRecord sets = db.record(tables::ResultSet::table);
     for (const QString &name : {tables::ResultSet::critical, tables::ResultSet::criticalToldTo, tables::ResultSet::criticalToldAt,
                                 tables::ResultSet::criticalToldBy})

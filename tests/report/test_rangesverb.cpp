@@ -2,6 +2,7 @@
 #include "records/criticalvalues.h"
 #include "records/patientranges.h"
 #include "records/useraccounts.h"
+#include "caserecords.h"
 #include "reportfolder.h"
 #include "signedin.h"
 
@@ -149,6 +150,27 @@ private slots:
         }
         text = f.printed();
         QVERIFY2(text.contains(u"危急值已通知：刘医生2026-12-1310:15:00"_s), qPrintable(text));
+    }
+
+    // An age that cannot be read is said once on the paper, not after every range, which would run
+    // off the page; the stored range texts keep the note.
+    void anUnreadableAgeIsSaidOnceOnThePaper()
+    {
+        Folder f;
+        const QByteArray csv = "code,sex,age_from,age_to,low,high,critical_low,critical_high\nHGB,男,18y,,130,175,,\n";
+        QCOMPARE(f.ranges(u"import"_s, f.write(u"adults.csv"_s, csv), u"管理"_s, "password-1").status, 0);
+        {
+            cbc::DataStore store(f.spec());
+            cbc::execSql(store.database(), u"UPDATE x SET age = '成年'"_s);
+        }
+        f.storeResultSet();
+        {
+            cbc::DataStore store(f.spec());
+            QCOMPARE(caserecords::countOf(store.database(), u"SELECT count(*) FROM bl_suju WHERE fanwei LIKE '%年龄无法识别%'"_s), 1);
+        }
+        const QString text = f.printed();
+        QCOMPARE(text.count(u"年龄无法识别，按通用范围判断"_s), 1);
+        QVERIFY2(text.contains(u"135g/L110.0-170.0"_s), qPrintable(text));
     }
 };
 

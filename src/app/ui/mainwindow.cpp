@@ -229,8 +229,14 @@ void MainWindow::showCriticalValueMessage(const ResultSet &resultSet, const QStr
     // The message shows whatever else fails: at worst without the patient's name.
     QString patient = u"病历 %1"_s.arg(resultSet.recordNo);
     try {
-        if (const std::optional<CaseRecordSummary> record = CaseRecordRepository(m_store->db()).summary(resultSet.recordNo.toLongLong()))
-            patient = u"%1（%2 %3）"_s.arg(record->name.trimmed(), record->sex.trimmed(), record->age.trimmed());
+        if (const std::optional<CaseRecordSummary> record = CaseRecordRepository(m_store->db()).summary(resultSet.recordNo.toLongLong())) {
+            QStringList known;
+            for (const QString &part : {record->name.trimmed(), record->sex.trimmed(), record->age.trimmed()})
+                if (!part.isEmpty())
+                    known << part;
+            if (!known.isEmpty())
+                patient = known.join(u' ');
+        }
     } catch (const Error &) {
     }
     auto *notice = new CriticalValueMessage(

@@ -70,7 +70,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return QColor(255, 236, 179); // a noted cell: pale amber
     if (role == Qt::ToolTipRole && !note.isEmpty())
         return note;
-    if (role == Qt::BackgroundRole && holdsCriticalFlag(index.row()))
+    if (role == Qt::BackgroundRole && (holdsCriticalFlag(index.row()) || isAlertRow(index.row())))
         return QColor(255, 205, 205); // a critical value: the whole row light red
     if (role == Qt::BackgroundRole)
         return column.background.isValid() ? QVariant(column.background) : QVariant();
@@ -101,6 +101,11 @@ QVariant DatasetModel::flagColour(int row) const
 bool DatasetModel::holdsCriticalFlag(int row) const
 {
     return !m_flagField.isEmpty() && isCriticalFlag(m_dataset.valueAt(row, m_flagField).toString());
+}
+
+bool DatasetModel::isAlertRow(int row) const
+{
+    return !m_alertField.isEmpty() && m_dataset.valueAt(row, m_alertField).toString() == m_alertText;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include "db/tables.h"
 #include "common/error.h"
+#include "records/criticalvalues.h"
 #include "records/datastore.h"
 #include "common/dayformat.h"
 #include "db/tables.h"
@@ -68,6 +69,8 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
          {u"危急值"_s, ResultSet::critical}},
         parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
+    // A result set whose critical values nobody was told of yet stands out in the list.
+    resultSetList->datasetModel().setAlert(ResultSet::critical, criticalWaitingText());
     resultSetList->setFixedHeight(189);
     resultSetMenu = new QMenu(resultSetList);
     resultSetMenu->setObjectName(u"PopupMenu1"_s);

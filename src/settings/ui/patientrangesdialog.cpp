@@ -158,8 +158,12 @@ void PatientRangesDialog::importFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(u"无法打开文件 %1"_s.arg(path));
+    // A ranges file is a few hundred lines; a far larger one is not one, and is not read in part.
+    constexpr qint64 largest = 1024 * 1024;
+    if (file.size() > largest)
+        throw Error(u"文件 %1 太大，不是参考范围文件"_s.arg(path));
     // Shown, not stored: 保存 stores what the grid then holds.
-    showRanges(rangesFromCsv(file.read(1024 * 1024)));
+    showRanges(rangesFromCsv(file.read(largest)));
 }
 
 void PatientRangesDialog::exportFile()
