@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/bounds.h"
+#include "analyzer/referenceranges.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +50,14 @@ public:
 
     // The reference-range rows with their parameter codes, in their stored order.
     virtual QList<ParameterBound> boundRows() = 0;
+    // The ranges by sex and age, in their stored order; a store without them has none.
+    virtual QList<ReferenceRange> referenceRanges() { return {}; }
+    // The sex and age of case record recordNo as they stand now; empty when unknown.
+    virtual Patient patientOf(const QString &recordNo)
+    {
+        (void)recordNo;
+        return {};
+    }
     // A new result set under case record recordNo; returns its id.
     virtual qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                                       const QString &wbc) = 0;

@@ -367,12 +367,13 @@ void StagedImport::storeResultSet()
     ResultSet resultSet = *m_resultSet;
     resultSet.sampleId = m_buffers.wbcValues.value(0);
     resultSet.date = m_buffers.wbcValues.value(1);
+    const Patient patient = store().patientOf(resultSet.recordNo);
     for (int k = 0; k < kCatalogueSize; ++k) {
         const CatalogueEntry &entry = catalogue()[size_t(k)];
         // Positions 1-10 come from lines 2-11 of the WBC values, 11-20 from those of the PLT values.
         const QString value = k < 10 ? m_buffers.wbcValues.value(k + 2) : m_buffers.pltValues.value(k - 10 + 2);
-        const Judgement judged = judgeItem(value, m_bounds.lower(k), m_bounds.upper(k), entry.range);
-        resultSet.items.append({entry.code, entry.name, value, judged.flag, entry.unit, judged.range});
+        const JudgingBounds bounds = judgingBounds(m_bounds, m_ranges, k, patient);
+        resultSet.items.append({entry.code, entry.name, value, judgedFlag(value, bounds), entry.unit, bounds.rangeText});
     }
     const SampleDestination destination =
         store().completeSample(resultSet.id, resultSet.sampleId, resultSet.date, resultSet.items);
@@ -398,6 +399,7 @@ void StagedImport::storeResultSet()
 void StagedImport::loadBounds()
 {
     m_bounds.loadByCode(store().boundRows());
+    m_ranges = store().referenceRanges();
 }
 
 void StagedImport::endFailedImport(const QString &reason, qsizetype dropTo, bool clearLog)

@@ -93,7 +93,7 @@ public:
     void extractValues();       // stage 3: sample id, date and values by line position
     void storeResultSet();      // stage 4: the row's sample id and date, the 20 flagged items
 
-    // Loads the 40 bound texts from the reference-range rows, by position.
+    // Loads the 40 bound texts from the reference-range rows by code, and the ranges by sex and age.
     void loadBounds();
     const ReferenceBounds &bounds() const { return m_bounds; }
     void setMarkerPrefix(const QString &prefix);
@@ -154,6 +154,7 @@ private:
     QString m_heldFailure; // why the held captures could not be saved at the last try
     BlockMarkers m_markers;
     ReferenceBounds m_bounds;
+    QList<ReferenceRange> m_ranges; // by sex and age, loaded with the bounds
     StageBuffers m_buffers;
     ReceivedText m_received;
     std::optional<Cut> m_cut;

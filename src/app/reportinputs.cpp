@@ -2,8 +2,10 @@
 
 #include "common/error.h"
 #include "db/tables.h"
+#include "analyzer/referenceranges.h"
 #include "records/caserecords.h"
 #include "records/changehistory.h"
+#include "records/criticalvalues.h"
 #include "records/settingsrow.h"
 #include "records/datastore.h"
 #include "records/resultsets.h"
@@ -30,23 +32,29 @@ QImage readPicture(const QString &path)
 }
 
 // Who stored and who reviewed the printed result set; an unreviewed one is marked unless the settings
-// let unreviewed reports print plainly. A report without a result set has nobody to name.
+// let unreviewed reports print plainly. Who was told of its critical values, once someone was. A
+// report without a result set has nobody to name.
 ReportRow reviewRow(Database &db, const std::optional<qint64> &printedSet, const ReportRow &settings)
 {
     ReviewState state;
     bool marked = false;
     const bool outOfControl = printedSet && ResultSetRepository(db).measuredOutOfControl(*printedSet);
+    QString criticalNotice;
     if (printedSet) {
         if (const std::optional<ReviewState> stored = ReviewRepository(db).stateOf(*printedSet)) {
             state = *stored;
             marked = !state.reviewed() && settings.value(tables::Settings::printUnreviewed).toInt() == 0;
         }
+        if (const std::optional<CriticalNotice> notice = CriticalValueRepository(db).noticeOf(*printedSet);
+            notice && notice->acknowledged())
+            criticalNotice = u"危急值已通知：%1 %2"_s.arg(notice->toldTo, notice->toldAt);
     }
     return {{QString::fromUtf16(ReviewFields::storedBy), state.storedBy},
             {QString::fromUtf16(ReviewFields::reviewedBy), state.reviewedBy},
             {QString::fromUtf16(ReviewFields::reviewedAt), state.reviewedAt},
             {QString::fromUtf16(ReviewFields::mark), marked ? u"未审核"_s : QString()},
-            {QString::fromUtf16(ReviewFields::controlMark), outOfControl ? u"质控失控期间检测"_s : QString()}};
+            {QString::fromUtf16(ReviewFields::controlMark), outOfControl ? u"质控失控期间检测"_s : QString()},
+            {QString::fromUtf16(ReviewFields::criticalNotice), criticalNotice}};
 }
 
 // The printed items with a corrected value marked, and the sample row with the note explaining the mark.
@@ -67,6 +75,24 @@ QList<StoredRow> markCorrectedValues(Database &db, QList<StoredRow> items, Repor
     sample.insert(QString::fromUtf16(SampleFields::correctionNote),
                   anyCorrected ? QString::fromUtf16(kCorrectedNote) : QString());
     return items;
+}
+
+// The note that an item was judged by the ranges for any age because the age could not be read is the
+// same on every item of a result set: the paper prints it once, beside the table, rather than after
+// every range, where it would run off the page.
+QString takeUnreadableAgeNotes(QList<ReportRow> &items)
+{
+    const QString suffix = u" ("_s + unreadableAgeNote() + u')';
+    bool found = false;
+    for (ReportRow &item : items) {
+        QString range = item.value(tables::ResultItem::range).toString();
+        if (!range.endsWith(suffix))
+            continue;
+        range.chop(suffix.size());
+        item.insert(tables::ResultItem::range, range);
+        found = true;
+    }
+    return found ? unreadableAgeNote() : QString();
 }
 
 } // namespace
@@ -107,6 +133,7 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
                    {QString::fromUtf16(SampleFields::measuredAt), printed->date.trimmed()}};
     data.resultItems = markCorrectedValues(db, ResultSetRepository(db).itemRows(*keys.resultSetId), data.sample);
     data.review = reviewRow(db, keys.resultSetId, data.settings);
+    data.review.insert(QString::fromUtf16(ReviewFields::ageNote), takeUnreadableAgeNotes(data.resultItems));
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));
     return data;

@@ -232,6 +232,24 @@ void addOutbox(QSqlDatabase &db)
             execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(Schema::quote(Settings::table), Schema::quote(name), type));
 }
 
+// Reference ranges by sex and age, empty at first: with no row for a parameter the bounds of mb judge
+// it. A result set remembers who was told of its critical values, when, and by whom.
+void addPatientRanges(QSqlDatabase &db)
+{
+    namespace PatientRange = tables::PatientRange;
+    const Dialect d = Dialect::of(db);
+    if (!db.tables().contains(PatientRange::table))
+        execSql(db, createTable(PatientRange::table,
+                                {column(PatientRange::key, d.autoKeyType()), text(PatientRange::code), text(PatientRange::sex),
+                                 text(PatientRange::ageFrom), text(PatientRange::ageTo), text(PatientRange::low),
+                                 text(PatientRange::high), text(PatientRange::criticalLow), text(PatientRange::criticalHigh)}));
+    const QSqlRecord sets = db.record(tables::ResultSet::table);
+    for (const QString &name : {tables::ResultSet::critical, tables::ResultSet::criticalToldTo, tables::ResultSet::criticalToldAt,
+                                tables::ResultSet::criticalToldBy})
+        if (sets.indexOf(name) < 0)
+            execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(Schema::quote(tables::ResultSet::table), Schema::quote(name)));
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -263,7 +281,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
                                                                          giveExistingUsersAdministratorRights,
                                                                          addReviewColumns,
                                                                          addQualityControlTables,
-                                                                         addOutbox};
+                                                                         addOutbox,
+                                                                         addPatientRanges};
     return steps;
 }
 

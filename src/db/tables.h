@@ -41,6 +41,10 @@ inline const QString reviewedBy = u"reviewed_by"_s; // null until reviewed, and 
 inline const QString reviewedAt = u"reviewed_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
 inline const QString qcOutOfControl = u"qc_out_of_control"_s; // 1: stored while a control rejection stood
 inline const QString releasedAt = u"released_at"_s; // first queued for the hospital's system; null before
+inline const QString critical = u"critical"_s; // "未通知" while critical values wait to be told, then "已通知"; null: none
+inline const QString criticalToldTo = u"critical_told_to"_s; // who was told of its critical values; null until then
+inline const QString criticalToldAt = u"critical_told_at"_s; // "yyyy-MM-dd HH:mm:ss", local time
+inline const QString criticalToldBy = u"critical_told_by"_s; // the user who told them
 } // namespace ResultSet
 
 // Result items: 20 a result set, in catalogue order by their auto-number ID.
@@ -91,6 +95,21 @@ inline const QString code = u"bioati"_s;
 inline const QString lower = u"vv"_s;
 inline const QString upper = u"max"_s;
 } // namespace Range
+
+// Reference ranges by parameter code, sex and age span, with optional critical bounds. Bounds and age
+// limits are kept as typed ("4.0", "28d"); empty sex or age limit: any.
+namespace PatientRange {
+inline const QString table = u"cbcdesk_ranges"_s;
+inline const QString key = u"id"_s;
+inline const QString code = u"code"_s;
+inline const QString sex = u"sex"_s;
+inline const QString ageFrom = u"age_from"_s; // inclusive
+inline const QString ageTo = u"age_to"_s;     // exclusive
+inline const QString low = u"low"_s;
+inline const QString high = u"high"_s;
+inline const QString criticalLow = u"critical_low"_s;
+inline const QString criticalHigh = u"critical_high"_s;
+} // namespace PatientRange
 
 // The change history: one row a changed field.
 namespace History {

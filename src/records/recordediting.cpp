@@ -1,7 +1,9 @@
 #include "records/recordediting.h"
 
 #include "common/error.h"
+#include "records/caserecords.h"
 #include "records/datastore.h"
+#include "records/rejudging.h"
 #include "records/resultsetlists.h"
 #include "records/resultsets.h"
 #include "records/review.h"
@@ -86,6 +88,40 @@ void RecordEditing::save(const QDate &today)
         m_store.resultSets().refreshCurrentRow();
     } catch (const Error &) {
     }
+}
+
+namespace {
+
+qint64 currentCaseKey(DataStore &store)
+{
+    const Dataset &cases = store.caseRecords();
+    return cases.isOpen() && !cases.isEmpty() ? cases.value(tables::CaseRecord::key).toLongLong() : 0;
+}
+
+} // namespace
+
+bool RecordEditing::saveChangedPatientOfResults(const QDate &today)
+{
+    const qint64 key = currentCaseKey(m_store);
+    CaseRecordRepository records(m_store.db());
+    const std::optional<CaseRecordSummary> before = key ? records.summary(key) : std::nullopt;
+    save(today);
+    if (!before)
+        return false;
+    const std::optional<CaseRecordSummary> after = records.summary(key);
+    if (!after || (after->sex == before->sex && after->age == before->age))
+        return false;
+    return !ResultSetRepository(m_store.db()).ofCaseRecord(key).isEmpty();
+}
+
+int RecordEditing::rejudgeCurrentCaseRecord()
+{
+    const qint64 key = currentCaseKey(m_store);
+    if (!key)
+        return 0;
+    const int changed = rejudgeCaseRecord(m_store.db(), key, m_store.history());
+    caseRecordClicked();
+    return changed;
 }
 
 void RecordEditing::deleteCaseRecord()

@@ -35,6 +35,12 @@ public:
     // 保存: the case record, then silently the current result set and result item. Details typed on
     // a list without rows are stored with today's date when none was given.
     void save(const QDate &today);
+    // save(), and whether it changed the stored sex or age of a record that has result sets: their
+    // flags were judged by the old ones.
+    bool saveChangedPatientOfResults(const QDate &today);
+    // The result sets of the current case record judged again by its sex and age (rejudgeCaseRecord),
+    // then its lists reloaded; returns how many items changed.
+    int rejudgeCurrentCaseRecord();
     // 删除 after the operator said Yes: the current case record; its result sets stay stored.
     void deleteCaseRecord();
     // The examination date picker: stored at once, then the record is in editing again.

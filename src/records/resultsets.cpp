@@ -4,10 +4,13 @@
 #include "db/schema.h"
 #include "db/sqlexec.h"
 #include "db/tables.h"
+#include "analyzer/referenceranges.h"
 #include "records/changehistory.h"
+#include "records/criticalvalues.h"
 #include "records/database.h"
 
 #include <QSqlRecord>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -188,10 +191,15 @@ void ResultSetRepository::complete(qint64 id, const QString &sampleId, const QSt
 {
     QSqlDatabase db = m_db.handle();
     Transaction transaction(db);
+    const bool critical = std::any_of(items.cbegin(), items.cend(), [](const ResultItem &item) { return isCriticalFlag(item.flag); });
     const QSqlQuery update = execSql(
-        db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2, %4 = :by WHERE %5 = :id"_s.arg(
-                q(Set::table), q(Set::date), q(Set::sampleId), q(Set::storedBy), q(Set::key)),
-        {{u":riqi"_s, text(date)}, {u":id2"_s, text(sampleId)}, {u":by"_s, nullableText(storedBy)}, {u":id"_s, id}});
+        db, u"UPDATE %1 SET %2 = :riqi, %3 = :id2, %4 = :by, %5 = :critical WHERE %6 = :id"_s.arg(
+                q(Set::table), q(Set::date), q(Set::sampleId), q(Set::storedBy), q(Set::critical), q(Set::key)),
+        {{u":riqi"_s, text(date)},
+         {u":id2"_s, text(sampleId)},
+         {u":by"_s, nullableText(storedBy)},
+         {u":critical"_s, nullableText(critical ? criticalWaitingText() : QString())},
+         {u":id"_s, id}});
     // The operator may have deleted the result set meanwhile: then there is nothing to complete.
     if (update.numRowsAffected() != 1)
         throw Error(u"结果记录 %1 已不存在"_s.arg(id));

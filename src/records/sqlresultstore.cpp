@@ -21,6 +21,8 @@ SqlResultStore::SqlResultStore(Database &db, std::function<QString()> storingUse
     : m_db(db)
     , m_resultSets(db)
     , m_ranges(db)
+    , m_patientRanges(db)
+    , m_caseRecords(db)
     , m_storingUser(std::move(storingUser))
 {
 }
@@ -28,6 +30,19 @@ SqlResultStore::SqlResultStore(Database &db, std::function<QString()> storingUse
 QList<ParameterBound> SqlResultStore::boundRows()
 {
     return m_ranges.bounds();
+}
+
+QList<ReferenceRange> SqlResultStore::referenceRanges()
+{
+    return m_patientRanges.all();
+}
+
+Patient SqlResultStore::patientOf(const QString &recordNo)
+{
+    bool isNumber = false;
+    const qint64 no = recordNo.toLongLong(&isNumber);
+    const std::optional<CaseRecordSummary> record = isNumber ? m_caseRecords.summary(no) : std::nullopt;
+    return record ? Patient{record->sex, record->age} : Patient{};
 }
 
 qint64 SqlResultStore::insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,

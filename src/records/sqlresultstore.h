@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analyzer/resultstore.h"
+#include "records/caserecords.h"
+#include "records/patientranges.h"
 #include "records/ranges.h"
 #include "records/resultsets.h"
 
@@ -18,6 +20,8 @@ public:
     explicit SqlResultStore(Database &db, std::function<QString()> storingUser = {});
 
     QList<ParameterBound> boundRows() override;
+    QList<ReferenceRange> referenceRanges() override;
+    Patient patientOf(const QString &recordNo) override;
     qint64 insertResultSet(const QString &recordNo, const QString &rbc, const QString &plt,
                               const QString &wbc) override;
     qint64 insertResultSetNoting(const QString &recordNo, const QString &rbc, const QString &plt, const QString &wbc,
@@ -35,6 +39,8 @@ private:
     Database &m_db;
     ResultSetRepository m_resultSets;
     RangeRepository m_ranges;
+    PatientRangeRepository m_patientRanges;
+    CaseRecordRepository m_caseRecords;
     std::function<QString()> m_storingUser;
 };
 

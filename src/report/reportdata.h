@@ -58,6 +58,8 @@ inline constexpr char16_t reviewedBy[] = u"reviewed_by"; // 审核者
 inline constexpr char16_t reviewedAt[] = u"reviewed_at";
 inline constexpr char16_t mark[] = u"mark";              // "未审核" on an unreviewed report, else empty
 inline constexpr char16_t controlMark[] = u"qc_mark";    // "质控失控期间检测" when measured while a control rejection stood
+inline constexpr char16_t criticalNotice[] = u"critical"; // "危急值已通知：<name> <time>" once acknowledged, else empty
+inline constexpr char16_t ageNote[] = u"agenote"; // "年龄无法识别，按通用范围判断" when the items say so, else empty
 } // namespace ReviewFields
 
 // The fields of "sample": the run the report shows, as the analyzer sent it.

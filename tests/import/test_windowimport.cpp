@@ -3,16 +3,23 @@
 #include "windowrig.h"
 #include "messageboxcatcher.h"
 #include "records/datastore.h"
+#include "app/ui/criticalmessage.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/maintoolbar.h"
+#include "db/tables.h"
+#include "records/criticalvalues.h"
+#include "records/patientranges.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/recordviews.h"
 #include "records/ui/searchpage.h"
+#include "signedin.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 
 using namespace Qt::StringLiterals;
@@ -254,6 +261,45 @@ private slots:
         QCOMPARE(items.rowCount(), 20);
         items.first();
         QCOMPARE(items.text(u"name"_s), u"WBC"_s);
+    }
+
+    // A critical value opens a message that Esc does not close and an empty name does not satisfy;
+    // who was told is stored, the list's mark changes, and the message goes.
+    void aCriticalValueWaitsUntilAcknowledged()
+    {
+        WindowRig w;
+        signInAs(*w.t.store, u"张检验"_s, cbc::Role::Technician);
+        {
+            signInAs(*w.t.store, u"管理"_s);
+            cbc::PatientRangeRepository(w.t.store->db())
+                .replaceAll({{u"PLT"_s, {}, {}, {}, u"125"_s, u"350"_s, u"100"_s, {}}}, w.t.store->session(), w.t.store->history());
+            signInAs(*w.t.store, u"张检验"_s, cbc::Role::Technician);
+            w.t.store->setCurrentUser(u"张检验"_s);
+        }
+        w.window.station().prepare();
+        w.receive(Fixture::get().bytes);
+        auto *notice = w.window.findChild<cbc::CriticalValueMessage *>();
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->findChild<QLabel *>(u"criticalText"_s)->text().contains(u"PLT 95 ↓↓"_s));
+        QCOMPARE(w.t.store->resultSets().text(cbc::tables::ResultSet::critical), u"未通知"_s);
+
+        notice->reject();
+        QVERIFY(notice->isVisible());
+        {
+            MessageBoxCatcher boxes;
+            notice->acknowledgeButton->click();
+            QCOMPARE(boxes.texts(), QStringList{u"请填写已通知的人"_s});
+        }
+        QVERIFY(notice->isVisible());
+        notice->toldToBox->setText(u"刘医生"_s);
+        notice->acknowledgeButton->click();
+        QTRY_VERIFY(!w.window.findChild<cbc::CriticalValueMessage *>());
+        const cbc::CriticalNotice stored =
+            cbc::CriticalValueRepository(w.t.store->db()).noticeOf(w.t.store->resultSets().value(u"id"_s).toLongLong()).value();
+        QCOMPARE(stored.toldTo, u"刘医生"_s);
+        QCOMPARE(stored.toldBy, u"张检验"_s);
+        QCOMPARE(w.t.store->resultSets().text(cbc::tables::ResultSet::critical), u"已通知"_s);
     }
 };
 

@@ -16,6 +16,7 @@ Verb qcReportVerb();
 Verb outboxVerb();
 Verb sendVerb();
 Verb exportVerb();
+Verb rangesVerb();
 
 const QList<Verb> &verbs()
 {
@@ -34,6 +35,7 @@ const QList<Verb> &verbs()
         outboxVerb(),
         sendVerb(),
         exportVerb(),
+        rangesVerb(),
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "app/cli/verbsupport.h"
 
+#include "analyzer/criticalitems.h"
 #include "analyzer/stagedimport.h"
 #include "common/applog.h"
 #include "common/datarootconfig.h"
@@ -85,6 +86,9 @@ void printResultSet(QTextStream &out, const ResultSet &set)
                    .arg(item.unit, -9)
                    .arg(item.range);
     }
+    // On a line of its own, so that whoever watches the output, or a script, cannot miss it.
+    if (const QString critical = criticalItemsText(set.items); !critical.isEmpty())
+        out << u"危急值：结果 %1：%2，请立即通知临床\n"_s.arg(set.id).arg(critical);
 }
 
 } // namespace

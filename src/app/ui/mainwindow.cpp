@@ -1,21 +1,23 @@
 #include "app/ui/mainwindow.h"
-#include "common/version.h"
-#include "app/ui/helpmenu.h"
 
 #include "app/ui/controlbanner.h"
+#include "app/ui/helpmenu.h"
 #include "app/ui/qualitycontrolpage.h"
-#include "records/resultsets.h"
-
+#include "common/version.h"
 #include "app/dailybackup.h"
 #include "app/reportinputs.h"
 #include "common/error.h"
 #include "histogram/histogramfiles.h"
+#include "analyzer/criticalitems.h"
 #include "app/station/importstation.h"
 #include "app/ui/backupindicator.h"
 #include "histogram/ui/chartcolumn.h"
 #include "histogram/ui/histogramactions.h"
 #include "db/tables.h"
+#include "records/caserecords.h"
 #include "records/casesearch.h"
+#include "records/criticalvalues.h"
+#include "records/resultsets.h"
 #include "records/resultsetlists.h"
 #include "records/sampleclash.h"
 #include "records/datastore.h"
@@ -26,6 +28,7 @@
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
 #include "app/ui/aboutbox.h"
+#include "app/ui/criticalmessage.h"
 #include "app/ui/guard.h"
 #include "app/ui/loginwindow.h"
 #include "app/ui/maintoolbar.h"
@@ -254,6 +257,48 @@ void MainWindow::showResultSet(const ResultSet &resultSet)
     if (!resultSet.note.isEmpty())
         showMessage(this, resultSet.note);
     warnAboutSampleClash(resultSet.id);
+    if (const QString critical = criticalItemsText(resultSet.items); !critical.isEmpty())
+        showCriticalValueMessage(resultSet, critical);
+    refreshResultSetLists(resultSet);
+}
+
+void MainWindow::showCriticalValueMessage(const ResultSet &resultSet, const QString &critical)
+{
+    // The message shows whatever else fails: at worst without the patient's name.
+    QString patient = u"病历 %1"_s.arg(resultSet.recordNo);
+    try {
+        if (const std::optional<CaseRecordSummary> record = CaseRecordRepository(m_store->db()).summary(resultSet.recordNo.toLongLong())) {
+            QStringList known;
+            for (const QString &part : {record->name.trimmed(), record->sex.trimmed(), record->age.trimmed()})
+                if (!part.isEmpty())
+                    known << part;
+            if (!known.isEmpty())
+                patient = known.join(u' ');
+        }
+    } catch (const Error &) {
+    }
+    auto *notice = new CriticalValueMessage(
+        *m_store, resultSet.id, u"危急值！%1，样本 %2：%3"_s.arg(patient, resultSet.sampleId.trimmed(), critical), this);
+    connect(notice, &CriticalValueMessage::acknowledged, this,
+            [this, resultSet] { guarded(this, [&] { refreshResultSetLists(resultSet); }); });
+    notice->show();
+}
+
+void MainWindow::acknowledgeCurrentCriticalValues()
+{
+    const Dataset &sets = m_store->resultSets();
+    const qint64 id = sets.isOpen() && !sets.isEmpty() ? sets.value(tables::ResultSet::key).toLongLong() : 0;
+    const std::optional<ResultSet> stored = id ? ResultSetRepository(m_store->db()).resultSet(id) : std::nullopt;
+    const std::optional<CriticalNotice> notice = id ? CriticalValueRepository(m_store->db()).noticeOf(id) : std::nullopt;
+    if (!stored || !notice || !notice->waiting()) {
+        showMessage(this, u"当前结果记录没有待通知的危急值"_s);
+        return;
+    }
+    showCriticalValueMessage(*stored, criticalItemsText(stored->items));
+}
+
+void MainWindow::refreshResultSetLists(const ResultSet &resultSet)
+{
     // Only when the lists show the case record it was stored under, and hold no unsaved change.
     const Dataset &cases = m_store->caseRecords();
     if (!cases.isOpen() || cases.text(tables::CaseRecord::key) != resultSet.recordNo)
@@ -311,6 +356,8 @@ void MainWindow::connectRecordViews()
     connect(m_records, &RecordViews::resultSetDeleted, this, [this] { guarded(this, [this] { clearDeletedResultSet(); }); });
     connect(m_records, &RecordViews::status, this, [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(m_records, &RecordViews::canCreateCaseRecordChanged, m_toolBar->newCaseRecordAction, &QAction::setEnabled);
+    connect(m_records, &RecordViews::criticalAcknowledgementWanted, this,
+            [this] { guarded(this, [this] { acknowledgeCurrentCriticalValues(); }); });
     for (QAction *command : {m_toolBar->newCaseRecordAction, m_toolBar->saveAction, m_toolBar->deleteCaseRecordAction})
         command->setEnabled(true);
 }

@@ -89,6 +89,11 @@ private:
     void createImportStation();
     void showResultSet(const ResultSet &resultSet);
     void warnAboutSampleClash(qint64 resultSetId);
+    // A result set with critical values opens a message that stays until someone acknowledges it.
+    void showCriticalValueMessage(const ResultSet &resultSet, const QString &critical);
+    void refreshResultSetLists(const ResultSet &resultSet);
+    // 危急值已通知… of the result-set list: the message again for the current result set.
+    void acknowledgeCurrentCriticalValues();
     QString currentCaseRecordNo() const;
     void createDailyBackup();
     bool settleImportBeforeClose();

@@ -1,5 +1,6 @@
 #include "records/ui/datasetmodel.h"
 
+#include "analyzer/referenceranges.h"
 #include "common/error.h"
 #include "db/dataset.h"
 #include "common/dayformat.h"
@@ -69,6 +70,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return QColor(255, 236, 179); // a noted cell: pale amber
     if (role == Qt::ToolTipRole && !note.isEmpty())
         return note;
+    if (role == Qt::BackgroundRole && (holdsCriticalFlag(index.row()) || isAlertRow(index.row())))
+        return QColor(255, 205, 205); // a critical value: the whole row light red
     if (role == Qt::BackgroundRole)
         return column.background.isValid() ? QVariant(column.background) : QVariant();
     if (role == Qt::ForegroundRole)
@@ -92,11 +95,21 @@ QVariant DatasetModel::flagColour(int row) const
     if (m_flagField.isEmpty())
         return {};
     const QString flag = m_dataset.valueAt(row, m_flagField).toString();
-    if (flag.contains(u'↑'))
+    if (flag.contains(u'↑') || isCriticalFlag(flag))
         return QColor(Qt::red);
     if (flag.contains(u'↓'))
         return QColor(Qt::blue);
     return {};
+}
+
+bool DatasetModel::holdsCriticalFlag(int row) const
+{
+    return !m_flagField.isEmpty() && isCriticalFlag(m_dataset.valueAt(row, m_flagField).toString());
+}
+
+bool DatasetModel::isAlertRow(int row) const
+{
+    return !m_alertField.isEmpty() && m_dataset.valueAt(row, m_alertField).toString() == m_alertText;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -38,8 +38,15 @@ public:
 
     Dataset &dataset() { return m_dataset; }
     const QList<GridColumn> &columns() const { return m_columns; }
-    // The field whose "↑" or "↓" colours the columns that show the flag.
+    // The field whose "↑" or "↓" colours the columns that show the flag; a critical "↑↑" or "↓↓" draws
+    // red on a light red row.
     void setFlagField(const QString &field) { m_flagField = field; }
+    // Rows whose `field` holds `text` are drawn on light red, as a row that must not be missed.
+    void setAlert(const QString &field, const QString &text)
+    {
+        m_alertField = field;
+        m_alertText = text;
+    }
     // A note on a cell marks it and shows as its tooltip; empty: no mark.
     using CellNotes = std::function<QString(int row, const QString &field)>;
     void setCellNotes(CellNotes notes) { m_notes = std::move(notes); }
@@ -58,10 +65,14 @@ signals:
 private:
     void refreshRow(int row);
     QVariant flagColour(int row) const;
+    bool holdsCriticalFlag(int row) const;
+    bool isAlertRow(int row) const;
 
     Dataset &m_dataset;
     QList<GridColumn> m_columns;
     QString m_flagField;
+    QString m_alertField;
+    QString m_alertText;
     CellNotes m_notes;
 };
 

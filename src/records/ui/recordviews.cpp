@@ -2,6 +2,7 @@
 
 #include "db/tables.h"
 #include "common/error.h"
+#include "records/criticalvalues.h"
 #include "records/datastore.h"
 #include "common/dayformat.h"
 #include "db/tables.h"
@@ -49,6 +50,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(deleteResultSetAction, &QAction::triggered, this, &RecordViews::deleteResultSet);
     connect(reviewResultSetAction, &QAction::triggered, this, &RecordViews::reviewResultSet);
     connect(reviewButton, &QPushButton::clicked, this, &RecordViews::reviewResultSet);
+    connect(acknowledgeCriticalAction, &QAction::triggered, this, &RecordViews::criticalAcknowledgementWanted);
     connect(patientPanel, &PatientPanel::dateChosen, this, &RecordViews::datePickerChanged);
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
@@ -94,10 +96,16 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     GridColumn controlState(u"质控"_s, ResultSet::qcOutOfControl);
     controlState.shownAs = {{u"1"_s, u"质控失控期间检测"_s}, {u"0"_s, QString()}};
     resultSetList = new DatasetGrid(store.resultSets(),
-                                    {{u"ID"_s, ResultSet::sampleId, 120}, {u"项目"_s, ResultSet::note, 180},
-                                     {u"日期"_s, ResultSet::date, 180}, reviewState, controlState},
+                                    {{u"ID"_s, ResultSet::sampleId, 120},
+                                     {u"项目"_s, ResultSet::note, 180},
+                                     {u"日期"_s, ResultSet::date, 180},
+                                     reviewState,
+                                     {u"危急值"_s, ResultSet::critical},
+                                     controlState},
                                     parent);
     resultSetList->setObjectName(u"DBGrid1"_s);
+    // A result set whose critical values nobody was told of yet stands out in the list.
+    resultSetList->datasetModel().setAlert(ResultSet::critical, criticalWaitingText());
     resultSetList->setFixedHeight(189);
     resultSetMenu = new QMenu(resultSetList);
     resultSetMenu->setObjectName(u"PopupMenu1"_s);
@@ -105,6 +113,8 @@ void RecordViews::createResultLists(DataStore &store, QWidget *parent)
     deleteResultSetAction->setObjectName(u"shanchu"_s);
     reviewResultSetAction = resultSetMenu->addAction(u"审核"_s);
     reviewResultSetAction->setObjectName(u"reviewResultSet"_s);
+    acknowledgeCriticalAction = resultSetMenu->addAction(u"危急值已通知…"_s);
+    acknowledgeCriticalAction->setObjectName(u"acknowledgeCritical"_s);
     resultSetList->setContextMenu(resultSetMenu);
     reviewButton = new QPushButton(u"审核"_s, parent);
     reviewButton->setObjectName(u"reviewButton"_s);
@@ -189,8 +199,20 @@ void RecordViews::newCaseRecord()
 void RecordViews::save()
 {
     run([this] {
-        m_editing.save(QDate::currentDate());
+        const bool patientChanged = m_editing.saveChangedPatientOfResults(QDate::currentDate());
         emit status(u"已保存"_s);
+        if (!patientChanged)
+            return;
+        const auto answer = QMessageBox::question(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(),
+                                                  u"性别或年龄已修改。是否按新的性别和年龄重新判断该病历的检验结果？"_s,
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        const int changed = m_editing.rejudgeCurrentCaseRecord();
+        emit caseRecordLoaded();
+        QMessageBox::information(m_parent, m_parent ? m_parent->window()->windowTitle() : QString(),
+                                 changed ? u"已重新判断，%1 个项目的结果标记或参考范围已改变"_s.arg(changed)
+                                         : u"已重新判断，结果标记没有改变"_s);
     });
 }
 

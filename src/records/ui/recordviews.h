@@ -37,6 +37,7 @@ public:
     QMenu *resultSetMenu;             // PopupMenu1
     QAction *deleteResultSetAction;   // shanchu, 删除
     QAction *reviewResultSetAction;   // 审核 in the result-set list's menu
+    QAction *acknowledgeCriticalAction; // 危急值已通知… in the result-set list's menu
     QPushButton *reviewButton;        // 审核 beside the result-set list
     ResultEditStrip *resultEditStrip; // Panel4
     DatasetGrid *resultGrid;          // DBGrid2
@@ -71,6 +72,8 @@ signals:
     void resultSetDeleted();
     // A line for the status bar, such as "已保存".
     void status(const QString &text);
+    // 危急值已通知… of the current result set: the window asks whom the operator told.
+    void criticalAcknowledgementWanted();
     // A command failed; the text is the error's own, for a message box.
     void failed(const QString &text);
 

@@ -10,6 +10,7 @@
 #include "settings/settingsrules.h"
 #include "settings/ui/logobox.h"
 #include "settings/ui/passwordbinding.h"
+#include "settings/ui/patientrangesdialog.h"
 #include "settings/ui/portlistbox.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ void SettingsDialog::connectCommands()
     connect(addUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { addUser(); }); });
     connect(saveUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveUser(); }); });
     connect(deleteUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { deleteUser(); }); });
+    connect(patientRangesButton, &QPushButton::clicked, this, [this] { runCommand([this] { openPatientRanges(); }); });
     connect(editRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { editRange(); }); });
     connect(saveRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveRange(); }); });
     connect(browseBackupFolderButton, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
@@ -219,6 +221,14 @@ void SettingsDialog::deleteUser()
 void SettingsDialog::editRange()
 {
     m_store->ranges().edit();
+}
+
+void SettingsDialog::openPatientRanges()
+{
+    if (!m_store)
+        return;
+    PatientRangesDialog dialog(*m_store, this);
+    dialog.exec();
 }
 
 void SettingsDialog::saveRange()
