@@ -99,7 +99,8 @@ Judgement judgeItem(const QString &value, const QString &lower, const QString &u
 
 QString flagByRange(const QString &value, const QString &range)
 {
-    const auto [lower, upper] = splitRangeText(range);
+    // A range chosen without a readable age carries a note after the pair: "4.0-10.0 (年龄无法识别…)".
+    const auto [lower, upper] = splitRangeText(range.section(QStringLiteral(" ("), 0, 0));
     return flagFor(value, lower, upper);
 }
 

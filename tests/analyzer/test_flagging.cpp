@@ -213,6 +213,8 @@ private slots:
         QTest::newRow("corrected above") << u"12"_s << u"4.0-10.0"_s << up;
         QTest::newRow("judged by the narrower stored range") << u"9.5"_s << u"4.0-7.0"_s << up;
         QTest::newRow("range without numbers") << u"9.5"_s << u"见备注"_s << QString();
+        QTest::newRow("range with the unreadable-age note")
+            << u"12"_s << u"4.0-10.0 (年龄无法识别，按通用范围判断)"_s << up;
     }
 
     void correctionIsJudgedByStoredRange()
