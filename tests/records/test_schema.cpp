@@ -40,9 +40,9 @@ private slots:
         for (const auto &field : {u"no"_s, u"name"_s, u"date"_s, u"PatientID"_s, u"Abnormal wave"_s, u"PCA(W)"_s,
                                   u"超声号"_s, u"adrre"_s})
             QVERIFY2(x.indexOf(field) >= 0, qPrintable(field));
-        // The eight columns of a result set and the three of its review.
-        QCOMPARE(db.record(u"shuju"_s).count(), 8 + 3);
-        for (const auto &field : {u"stored_by"_s, u"reviewed_by"_s, u"reviewed_at"_s})
+        // The eight columns of a result set, the three of its review and the mark of a control rejection.
+        QCOMPARE(db.record(u"shuju"_s).count(), 8 + 3 + 1);
+        for (const auto &field : {u"stored_by"_s, u"reviewed_by"_s, u"reviewed_at"_s, u"qc_out_of_control"_s})
             QVERIFY2(db.record(u"shuju"_s).indexOf(field) >= 0, qPrintable(field));
         QCOMPARE(db.record(u"bl_suju"_s).count(), 8);
         QVERIFY(db.record(u"mima"_s).indexOf(u"密码"_s) >= 0);
