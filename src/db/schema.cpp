@@ -163,32 +163,42 @@ void addQualityControlTables(QSqlDatabase &db)
     namespace Action = tables::CorrectiveAction;
     const Dialect d = Dialect::of(db);
     const QString required = u"TEXT NOT NULL"_s;
-    const QStringList statements{
-        createTable(Lot::table, {column(Lot::key, d.autoKeyType()), text(Lot::name), column(Lot::lot, required),
-                                 column(Lot::level, required), column(Lot::sampleNo, required),
-                                 column(Lot::expiry, required)}),
-        createTable(Target::table, {column(Target::key, d.autoKeyType()), column(Target::lot, u"INTEGER NOT NULL"_s),
-                                    column(Target::code, required), column(Target::mean, required),
-                                    column(Target::sd, required)}),
-        createTable(Action::table, {column(Action::key, d.autoKeyType()), column(Action::takenAt, required),
-                                    column(Action::user, required), column(Action::text, required)}),
-        createTable(Run::table, {column(Run::key, d.autoKeyType()), column(Run::lot, u"INTEGER NOT NULL"_s),
-                                 column(Run::resultSet, u"INTEGER NOT NULL"_s), column(Run::receivedAt, required),
-                                 text(Run::storedBy), text(Run::rules),
-                                 column(Run::outOfControl, u"INTEGER NOT NULL DEFAULT 0"_s),
-                                 column(Run::action, u"INTEGER"_s)}),
-        u"CREATE UNIQUE INDEX cbcdesk_qc_lot_level ON %1 (%2, %3)"_s.arg(Schema::quote(Lot::table), Schema::quote(Lot::lot),
-                                                                        Schema::quote(Lot::level)),
-        u"CREATE INDEX cbcdesk_qc_lot_sample ON %1 (%2)"_s.arg(Schema::quote(Lot::table), Schema::quote(Lot::sampleNo)),
-        u"CREATE UNIQUE INDEX cbcdesk_qc_target_code ON %1 (%2, %3)"_s.arg(
-            Schema::quote(Target::table), Schema::quote(Target::lot), Schema::quote(Target::code)),
-        u"CREATE INDEX cbcdesk_qc_run_lot ON %1 (%2, %3)"_s.arg(Schema::quote(Run::table), Schema::quote(Run::lot),
-                                                               Schema::quote(Run::receivedAt)),
-        u"ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 0"_s.arg(Schema::quote(ResultSet::table),
-                                                                        Schema::quote(ResultSet::qcOutOfControl)),
+    const QString index = u"CREATE INDEX %1 ON %2 (%3)"_s;
+    // Each table with its indexes; one already there (a step run again over an older version number) stays.
+    const std::vector<std::pair<QString, QStringList>> tablesWithIndexes{
+        {Lot::table,
+         {createTable(Lot::table, {column(Lot::key, d.autoKeyType()), text(Lot::name), column(Lot::lot, required),
+                                   column(Lot::level, required), column(Lot::sampleNo, required),
+                                   column(Lot::expiry, required)}),
+          u"CREATE UNIQUE INDEX cbcdesk_qc_lot_level ON %1 (%2, %3)"_s.arg(Schema::quote(Lot::table), Schema::quote(Lot::lot),
+                                                                          Schema::quote(Lot::level)),
+          index.arg(u"cbcdesk_qc_lot_sample"_s, Schema::quote(Lot::table), Schema::quote(Lot::sampleNo))}},
+        {Target::table,
+         {createTable(Target::table, {column(Target::key, d.autoKeyType()), column(Target::lot, u"INTEGER NOT NULL"_s),
+                                      column(Target::code, required), column(Target::mean, required),
+                                      column(Target::sd, required)}),
+          u"CREATE UNIQUE INDEX cbcdesk_qc_target_code ON %1 (%2, %3)"_s.arg(
+              Schema::quote(Target::table), Schema::quote(Target::lot), Schema::quote(Target::code))}},
+        {Action::table,
+         {createTable(Action::table, {column(Action::key, d.autoKeyType()), column(Action::takenAt, required),
+                                      column(Action::user, required), column(Action::text, required)})}},
+        {Run::table,
+         {createTable(Run::table, {column(Run::key, d.autoKeyType()), column(Run::lot, u"INTEGER NOT NULL"_s),
+                                   column(Run::resultSet, u"INTEGER NOT NULL"_s), column(Run::receivedAt, required),
+                                   text(Run::storedBy), text(Run::rules),
+                                   column(Run::outOfControl, u"INTEGER NOT NULL DEFAULT 0"_s),
+                                   column(Run::action, u"INTEGER"_s)}),
+          index.arg(u"cbcdesk_qc_run_lot"_s, Schema::quote(Run::table),
+                    Schema::quote(Run::lot) + u", "_s + Schema::quote(Run::receivedAt))}},
     };
-    for (const QString &statement : statements)
-        execSql(db, statement);
+    const QStringList existing = db.tables();
+    for (const auto &[table, statements] : tablesWithIndexes)
+        if (!existing.contains(table))
+            for (const QString &statement : statements)
+                execSql(db, statement);
+    if (db.record(ResultSet::table).indexOf(ResultSet::qcOutOfControl) < 0)
+        execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 0"_s.arg(Schema::quote(ResultSet::table),
+                                                                                    Schema::quote(ResultSet::qcOutOfControl)));
 }
 
 // Users carry a role in 权限: 管理员, 检验 or 审核, and only an administrator manages users and the
