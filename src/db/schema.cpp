@@ -224,7 +224,9 @@ void addOutbox(QSqlDatabase &db)
     const Dialect d = Dialect::of(db);
     namespace Outbox = tables::Outbox;
     const QString required = u"TEXT NOT NULL"_s;
-    execSql(db, createTable(Outbox::table,
+    // Like the other steps, safe to run again over a database that went back to an older version.
+    if (!db.tables().contains(Outbox::table))
+        execSql(db, createTable(Outbox::table,
                             {column(Outbox::key, d.autoKeyType()), column(Outbox::controlId, required),
                              column(Outbox::resultSet, required), column(Outbox::status, required),
                              column(Outbox::message, required), column(Outbox::state, required),

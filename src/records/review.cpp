@@ -98,9 +98,10 @@ ReviewState ReviewRepository::review(qint64 resultSetId, const QString &user, co
     const QSqlRecord after = reviewColumns(db, resultSetId);
     history.recordUpdate(Set::table, Set::key, before, after);
     // The review releases the result set to the hospital's system, in the same transaction. Where
-    // results went out when stored, the import and the corrections queued them already.
+    // results go out when stored, the import and the corrections queued them already; one stored
+    // before that setting was made goes out now.
     OutboxRepository outbox(m_db);
-    if (!stateFrom(before).reviewed() && !outbox.releasesWithoutReview())
+    if (!stateFrom(before).reviewed() && (!outbox.releasesWithoutReview() || !outbox.wasReleased(resultSetId)))
         outbox.queueRelease(resultSetId, at);
     transaction.commit();
     return stateFrom(after);

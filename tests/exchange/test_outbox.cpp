@@ -114,6 +114,17 @@ private slots:
         }
     }
 
+    // Switched to sending without review after a result set was stored: its review releases it.
+    void aResultSetStoredBeforeTheSettingGoesOutAtItsReview()
+    {
+        Fixture f;
+        f.outbox.setDeliverySettings({{u"127.0.0.1"_s, 2575, {}}, true}, cbc::Role::Administrator);
+        QCOMPARE(f.outbox.counts().waiting, 0);
+        f.review();
+        QCOMPARE(f.outbox.counts().waiting, 1);
+        QCOMPARE(f.outbox.all().first().status, u"F"_s);
+    }
+
     // What the receiving system reads equals what is stored: patient, visit, every item.
     void theReceivingSystemReadsTheStoredResults()
     {
