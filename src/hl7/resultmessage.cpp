@@ -68,6 +68,10 @@ QString administrativeSex(const QString &stored)
 QString abnormalFlag(const QString &storedFlag)
 {
     const QString flag = storedFlag.trimmed();
+    if (flag == u"↑↑"_s)
+        return u"HH"_s;
+    if (flag == u"↓↓"_s)
+        return u"LL"_s;
     if (flag == u"↑"_s)
         return u"H"_s;
     if (flag == u"↓"_s)

@@ -42,7 +42,7 @@ QByteArray buildResultMessage(const ResultMessage &message);
 
 // The HL7 administrative sex of a stored sex text: M, F, O (another text) or U (none).
 QString administrativeSex(const QString &stored);
-// The abnormal flag of an item: H above, L below its range, N otherwise.
+// The abnormal flag of an item: HH and LL beyond a critical bound, H above, L below its range, N otherwise.
 QString abnormalFlag(const QString &storedFlag);
 // The analysis time in HL7 form; empty when the stored text is no time.
 QString analysisTime(const QString &stored);

@@ -80,6 +80,24 @@ private slots:
         QCOMPARE(got, (QList<QByteArray>{"MSH|one\r", "MSH|two\r"}));
     }
 
+    void abnormalFlags_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("critical high") << u"↑↑"_s << u"HH"_s;
+        QTest::newRow("critical low") << u"↓↓"_s << u"LL"_s;
+        QTest::newRow("high") << u"↑"_s << u"H"_s;
+        QTest::newRow("low") << u" ↓ "_s << u"L"_s;
+        QTest::newRow("none") << QString() << u"N"_s;
+    }
+
+    void abnormalFlags()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, flag);
+        QCOMPARE(cbc::hl7::abnormalFlag(stored), flag);
+    }
+
     void analysisTimes_data()
     {
         QTest::addColumn<QString>("stored");
