@@ -150,9 +150,10 @@ private slots:
         const QList<ReferenceRange> none;
         const QList<ReferenceRange> table = hemoglobinRanges();
         const QString note = u" ("_s + cbc::unreadableAgeNote() + u')';
-        QTest::newRow("no table: mb and the catalogue text") << none << u"男"_s << u"35"_s << u"125"_s << QString() << u"110.0-170.0"_s;
-        QTest::newRow("no table, mb bound") << none << u"男"_s << u"35"_s << u"99"_s << u"↓"_s << u"110.0-170.0"_s;
-        QTest::newRow("no table, unreadable age: no note") << none << u"男"_s << u"成人"_s << u"125"_s << QString() << u"110.0-170.0"_s;
+        // mb's 100-180 differ from the catalogue's 110.0-170.0: the range printed is the pair that judged.
+        QTest::newRow("no table: mb and its pair as the range") << none << u"男"_s << u"35"_s << u"125"_s << QString() << u"100-180"_s;
+        QTest::newRow("no table, mb bound") << none << u"男"_s << u"35"_s << u"99"_s << u"↓"_s << u"100-180"_s;
+        QTest::newRow("no table, unreadable age: no note") << none << u"男"_s << u"成人"_s << u"125"_s << QString() << u"100-180"_s;
         QTest::newRow("125 is low for a man") << table << u"男"_s << u"35"_s << u"125"_s << u"↓"_s << u"130-175"_s;
         QTest::newRow("125 is normal for a woman") << table << u"女"_s << u"35"_s << u"125"_s << QString() << u"115-150"_s;
         QTest::newRow("normal for a newborn") << table << u"女"_s << u"10天"_s << u"190"_s << QString() << u"170-200"_s;

@@ -91,7 +91,7 @@ private slots:
         pages->tabBar()->setFocus();
         // The hidden working pages are skipped: the next page the keyboard reaches is 质控.
         QTest::keyClick(pages->tabBar(), Qt::Key_Right);
-        QCOMPARE(pages->currentWidget(), static_cast<QWidget *>(window.qualityControlPage()));
+        QCOMPARE(pages->currentWidget(), window.qualityControlTab());
         QTest::keyClick(pages->tabBar(), Qt::Key_Left);
         QCOMPARE(pages->currentIndex(), 0);
     }

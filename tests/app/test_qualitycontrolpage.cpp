@@ -124,7 +124,7 @@ private slots:
         cbc::ControlBanner *banner = window.controlBanner();
         QVERIFY(banner->isVisible());
         QVERIFY2(banner->text().contains(u"批号 L1 水平 低（12-04 08:00）WBC 1-3s、1-2s"_s), qPrintable(banner->text()));
-        window.pages()->setCurrentWidget(window.qualityControlPage());
+        window.pages()->setCurrentWidget(window.qualityControlTab());
         window.qualityControlPage()->fromEdit->setDate(QDate(2026, 12, 1));
         keepPicture(window, u"qc-window-banner.png"_s);
 

@@ -245,7 +245,7 @@ void MainWindow::showResultSet(const ResultSet &resultSet)
     if (!resultSet.controlLot.isEmpty()) {
         statusBar()->showMessage(u"质控 %1 已接收"_s.arg(resultSet.controlLot));
         m_controlBanner->refresh();
-        if (m_pages->currentWidget() == m_qualityControl)
+        if (m_pages->currentWidget() == m_qualityControlTab)
             m_qualityControl->refresh();
         if (!resultSet.note.isEmpty())
             showMessage(this, resultSet.note);
@@ -416,12 +416,18 @@ QWidget *MainWindow::createPages()
     // Working pages of the import and the charts; their tabs are hidden at first showing.
     for (const auto &caption : {u"数据"_s, u"TabSheet3"_s, u"TabSheet4"_s, u"TabSheet5"_s, u"TabSheet6"_s})
         m_pages->addTab(new QWidget(m_pages), caption);
-    m_qualityControl = new QualityControlPage(*m_store, m_pages);
-    m_pages->addTab(m_qualityControl, u"质控"_s);
+    // The page scrolls within the tab rather than widening the window beyond a 1920-pixel screen.
+    auto *qualityControlTab = new QScrollArea(m_pages);
+    qualityControlTab->setWidgetResizable(true);
+    qualityControlTab->setFrameShape(QFrame::NoFrame);
+    m_qualityControl = new QualityControlPage(*m_store, qualityControlTab);
+    qualityControlTab->setWidget(m_qualityControl);
+    m_qualityControlTab = qualityControlTab;
+    m_pages->addTab(qualityControlTab, u"质控"_s);
     connect(m_qualityControl, &QualityControlPage::changed, this, [this] { guarded(this, [this] { m_controlBanner->refresh(); }); });
     // Only the search page and the 质控 page can ever be shown, whatever key reaches the tab bar.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (m_pages->widget(page) == m_qualityControl)
+        if (m_pages->widget(page) == m_qualityControlTab)
             guarded(this, [this] { m_qualityControl->refresh(); });
         else if (page != 0)
             m_pages->setCurrentIndex(0);
@@ -461,7 +467,7 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::startSession()
 {
     for (int page = 1; page < m_pages->count(); ++page) {
-        if (m_pages->widget(page) == m_qualityControl)
+        if (m_pages->widget(page) == m_qualityControlTab)
             continue;
         m_pages->setTabVisible(page, false);
         m_pages->setTabEnabled(page, false); // nor reachable from the keyboard

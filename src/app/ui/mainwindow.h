@@ -44,6 +44,7 @@ public:
     MainToolBar *toolBar() const { return m_toolBar; }
     SearchPage *searchPage() const { return m_searchPage; }
     QualityControlPage *qualityControlPage() const { return m_qualityControl; }
+    QWidget *qualityControlTab() const { return m_qualityControlTab; }
     ControlBanner *controlBanner() const { return m_controlBanner; }
     QTabWidget *pages() const { return m_pages; }
 
@@ -126,6 +127,7 @@ private:
     bool m_closeAfterBackup = false;
     QString m_startNote;
     QualityControlPage *m_qualityControl = nullptr; // 质控
+    QWidget *m_qualityControlTab = nullptr;         // the page's tab: the page in its scroll area
     ControlBanner *m_controlBanner = nullptr;
 };
 
