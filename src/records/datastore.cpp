@@ -1,9 +1,9 @@
 #include "records/datastore.h"
 
-#include "analyzer/flagging.h"
 #include "common/error.h"
 #include "db/schema.h"
 #include "db/tables.h"
+#include "records/rejudging.h"
 #include "records/userrights.h"
 
 using namespace Qt::StringLiterals;
@@ -76,7 +76,9 @@ void DataStore::rejudgeCorrectedValues()
         namespace ResultItem = tables::ResultItem;
         if (!m_resultItems.changedFields().contains(ResultItem::value))
             return;
-        const QString flag = flagByRange(m_resultItems.text(ResultItem::value), m_resultItems.text(ResultItem::range));
+        const QString flag = correctedFlag(m_database, m_resultSets.text(tables::ResultSet::caseRecord).toLongLong(),
+                                           m_resultItems.text(ResultItem::code), m_resultItems.text(ResultItem::value),
+                                           m_resultItems.text(ResultItem::range));
         m_resultItems.setValue(ResultItem::flag, flag.isEmpty() ? QVariant() : QVariant(flag));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "analyzer/bounds.h"
 #include "analyzer/catalogue.h"
+#include "analyzer/flagging.h"
 #include "analyzer/referenceranges.h"
 #include "db/schema.h"
 #include "db/sqlexec.h"
@@ -96,6 +97,19 @@ int rejudgeCaseRecord(Database &db, qint64 recordNo, const ChangeHistory &histor
     }
     transaction.commit();
     return changed;
+}
+
+QString correctedFlag(Database &db, qint64 recordNo, const QString &code, const QString &value, const QString &storedRange)
+{
+    const QString byStoredRange = flagByRange(value, storedRange);
+    const int index = catalogueIndexOf(code);
+    const std::optional<CaseRecordSummary> record = index < 0 ? std::nullopt : CaseRecordRepository(db).summary(recordNo);
+    if (!record)
+        return byStoredRange;
+    ReferenceBounds bounds;
+    bounds.loadByCode(RangeRepository(db).bounds());
+    const JudgingBounds now = judgingBounds(bounds, PatientRangeRepository(db).all(), index, Patient{record->sex, record->age});
+    return now.rangeText == storedRange ? judgedFlag(value, now) : byStoredRange;
 }
 
 } // namespace cbc

@@ -227,20 +227,34 @@ private slots:
 
     // A corrected value is flagged again by the range stored with its item (WBC 4.0-10.0); a change of
     // the name alone leaves the flag as it was.
+    // With a range by sex and age for WBC ("low-high" and its critical low bound), a value beyond the
+    // critical bound is critical only while that range is still the one the item was judged by.
     void correctedValueIsFlaggedAgain_data()
     {
         QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("wbcRange");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("into the range") << u"6.0"_s << u"fx IS NULL"_s;
-        QTest::newRow("below the range") << u"3.1"_s << u"fx = '↓'"_s;
-        QTest::newRow("name only") << QString() << u"fx = '↑'"_s;
+        QTest::newRow("into the range") << u"6.0"_s << QStringList() << u"fx IS NULL"_s;
+        QTest::newRow("below the range") << u"3.1"_s << QStringList() << u"fx = '↓'"_s;
+        QTest::newRow("name only") << QString() << QStringList() << u"fx = '↑'"_s;
+        QTest::newRow("below the critical bound of the range that judged")
+            << u"1.5"_s << QStringList{u"4.0"_s, u"10.0"_s, u"2.0"_s} << u"fx = '↓↓'"_s;
+        QTest::newRow("above that critical bound") << u"2.5"_s << QStringList{u"4.0"_s, u"10.0"_s, u"2.0"_s} << u"fx = '↓'"_s;
+        QTest::newRow("critical bound of another range: not applied")
+            << u"1.5"_s << QStringList{u"3.5"_s, u"9.5"_s, u"2.0"_s} << u"fx = '↓'"_s;
     }
 
     void correctedValueIsFlaggedAgain()
     {
         QFETCH(QString, value);
+        QFETCH(QStringList, wbcRange);
         QFETCH(QString, stored);
         Fixture f;
+        if (!wbcRange.isEmpty())
+            cbc::execSql(f.t.store->database(),
+                         u"INSERT INTO cbcdesk_ranges (code, sex, age_from, age_to, low, high, critical_low, critical_high) "
+                         u"VALUES ('WBC', '', '', '', :low, :high, :critical, '')"_s,
+                         {{u":low"_s, wbcRange[0]}, {u":high"_s, wbcRange[1]}, {u":critical"_s, wbcRange[2]}});
         f.moveToCase(u"王小明"_s);
         f.editing.caseRecordClicked();
         f.editing.resultSetClicked();
