@@ -76,7 +76,7 @@ void DataStore::rejudgeCorrectedValues()
         namespace ResultItem = tables::ResultItem;
         if (!m_resultItems.changedFields().contains(ResultItem::value))
             return;
-        const QString flag = correctedFlag(m_database, m_resultSets.text(tables::ResultSet::caseRecord).toLongLong(),
+        const QString flag = correctedFlag(m_database, m_resultItems.text(ResultItem::resultSet).toLongLong(),
                                            m_resultItems.text(ResultItem::code), m_resultItems.text(ResultItem::value),
                                            m_resultItems.text(ResultItem::range));
         m_resultItems.setValue(ResultItem::flag, flag.isEmpty() ? QVariant() : QVariant(flag));

@@ -12,6 +12,7 @@
 #include "records/database.h"
 #include "records/patientranges.h"
 #include "records/ranges.h"
+#include "records/resultsets.h"
 #include "records/review.h"
 
 #include <QSqlRecord>
@@ -99,11 +100,12 @@ int rejudgeCaseRecord(Database &db, qint64 recordNo, const ChangeHistory &histor
     return changed;
 }
 
-QString correctedFlag(Database &db, qint64 recordNo, const QString &code, const QString &value, const QString &storedRange)
+QString correctedFlag(Database &db, qint64 resultSetId, const QString &code, const QString &value, const QString &storedRange)
 {
     const QString byStoredRange = flagByRange(value, storedRange);
     const int index = catalogueIndexOf(code);
-    const std::optional<CaseRecordSummary> record = index < 0 ? std::nullopt : CaseRecordRepository(db).summary(recordNo);
+    const std::optional<QString> recordNo = index < 0 ? std::nullopt : ResultSetRepository(db).recordOf(resultSetId);
+    const std::optional<CaseRecordSummary> record = recordNo ? CaseRecordRepository(db).summary(recordNo->toLongLong()) : std::nullopt;
     if (!record)
         return byStoredRange;
     ReferenceBounds bounds;

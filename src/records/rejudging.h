@@ -15,9 +15,9 @@ class Database;
 // already given stays). One transaction; returns how many items changed.
 int rejudgeCaseRecord(Database &db, qint64 recordNo, const ChangeHistory &history);
 
-// The flag of a corrected value of parameter `code` in a result set of case record `recordNo`: judged
-// by the range stored with the item, the pair it was judged by; "↑↑"/"↓↓" beyond the critical bounds of
-// the range that judges the record's patient now, when that is still the stored range.
-QString correctedFlag(Database &db, qint64 recordNo, const QString &code, const QString &value, const QString &storedRange);
+// The flag of a corrected value of parameter `code` in result set `resultSetId`: judged by the range
+// stored with the item, the pair it was judged by; "↑↑"/"↓↓" beyond the critical bounds of the range
+// that judges the patient of the set's case record now, when that is still the stored range.
+QString correctedFlag(Database &db, qint64 resultSetId, const QString &code, const QString &value, const QString &storedRange);
 
 } // namespace cbc
