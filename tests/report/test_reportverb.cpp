@@ -11,6 +11,20 @@
 
 using namespace Qt::StringLiterals;
 
+// The report of a stored result set printed with `xml` as the data folder's template, into out/r.pdf
+// of an empty folder out/.
+static ReportFolder::Run reportWithTemplate(ReportFolder &f, const QByteArray &xml)
+{
+    f.storeResultSet();
+    QFile file(f.folder.reportTemplate());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml) != xml.size())
+        qFatal("cannot write the template");
+    file.close();
+    if (!QDir().mkpath(f.path(u"out"_s)))
+        qFatal("cannot make the output folder");
+    return f.report({u"--record"_s, f.recordNo, u"--pdf"_s, f.path(u"out/r.pdf"_s)});
+}
+
 // cbcdesk report: the report of a case record written to PDF, RTF or JPEG without a window, read back
 // with the tools a user would open it with.
 class TestReportVerb : public QObject
@@ -291,18 +305,11 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, object);
         ReportFolder f;
-        f.storeResultSet();
-        QFile file(f.folder.reportTemplate());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(xml);
-        file.close();
-        const QString pdf = f.path(u"out/r.pdf"_s);
-        QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
-        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        const ReportFolder::Run run = reportWithTemplate(f, xml);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(object), qPrintable(run.err));
         QVERIFY2(run.err.contains(u"超出范围"_s) || run.err.contains(u"不是非负数"_s), qPrintable(run.err));
-        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(f.path(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A template that cannot print one honest page of the record is refused naming what is wrong,
@@ -313,17 +320,10 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, named);
         ReportFolder f;
-        f.storeResultSet();
-        QFile file(f.folder.reportTemplate());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(xml);
-        file.close();
-        const QString pdf = f.path(u"out/r.pdf"_s);
-        QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
-        const ReportFolder::Run run = f.report({u"--record"_s, f.recordNo, u"--pdf"_s, pdf});
+        const ReportFolder::Run run = reportWithTemplate(f, xml);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(named), qPrintable(run.err));
-        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(f.path(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Long texts are printed whole, shrunk into their room, also beside the logo.
