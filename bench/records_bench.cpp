@@ -275,15 +275,25 @@ std::unique_ptr<cbc::DataStore> openWithoutIndexScans(const cbc::ConnectionSpec 
     return store;
 }
 
+// Opening brings the schema up to date: the time of the upgrade steps a copy still lacked.
+std::unique_ptr<cbc::DataStore> openTimed(const char *engine, const cbc::ConnectionSpec &spec)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto store = std::make_unique<cbc::DataStore>(spec);
+    std::fprintf(stderr, "%s opened (schema brought up to date) in %.1f s\n", engine, timer.elapsed() / 1000.0);
+    return store;
+}
+
 void openEngines()
 {
-    engines().push_back({"SQLite", std::make_unique<cbc::DataStore>(cbc::ConnectionSpec::sqlite(databaseFile())), {}});
+    engines().push_back({"SQLite", openTimed("SQLite", cbc::ConnectionSpec::sqlite(databaseFile())), {}});
     const QString server = qEnvironmentVariable("CBCDESK_BENCH_POSTGRES");
     if (server.isEmpty())
         return;
     const cbc::ConnectionSpec spec = cbc::ConnectionSpec::fromUrl(server);
     loadIntoPostgresOnce(spec);
-    engines().push_back({"PostgreSQL", std::make_unique<cbc::DataStore>(spec), openWithoutIndexScans(spec)});
+    engines().push_back({"PostgreSQL", openTimed("PostgreSQL", spec), openWithoutIndexScans(spec)});
 }
 
 // From the statement to the list model's first screen (the rows a list of 40 lines shows).
@@ -294,14 +304,31 @@ void openIntoModel(const Engine &engine, cbc::Dataset &dataset, Indexes indexes,
     benchmark::DoNotOptimize(model.index(std::min(model.rowCount(), 40) - 1, 0).data());
 }
 
-void search(benchmark::State &state, Engine &engine, cbc::CaseSearch search, Indexes indexes)
+// The statement of a search without the lines that look names up by their pieces: the plain LIKE,
+// which reads every record of the span.
+void withoutNamePieces(cbc::Dataset &dataset)
+{
+    const QStringList lines = dataset.statement().split(u'\n');
+    dataset.setStatement(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].contains(u"cbcdesk_name_piece"_s))
+            dataset.addLine(lines[i]);
+}
+
+enum class NameIndex { Used, Left };
+
+void search(benchmark::State &state, Engine &engine, cbc::CaseSearch search, Indexes indexes,
+            NameIndex nameIndex = NameIndex::Used)
 {
     cbc::Dataset &cases = engine.storeFor(indexes).caseRecords();
     cbc::DatasetModel model(cases, {{u"姓名"_s, u"name"_s}, {u"检查日期"_s, u"date"_s}});
     qint64 rows = 0;
     for (auto _ : state) {
         cbc::applyCaseSearch(cases, search);
-        openIntoModel(engine, cases, indexes, model);        rows = model.rowCount();
+        if (nameIndex == NameIndex::Left)
+            withoutNamePieces(cases);
+        openIntoModel(engine, cases, indexes, model);
+        rows = model.rowCount();
     }
     state.counters[u"rows"_s.toStdString()] = double(rows);
 }
@@ -319,10 +346,10 @@ cbc::CaseSearch defaultWith(Filter filter, const QString &text)
     return s;
 }
 
-cbc::CaseSearch nameOver(int days)
+cbc::CaseSearch nameOver(int days, const QString &name = u"小明"_s)
 {
     cbc::CaseSearch s = lastDays(days);
-    s.name = u"小明"_s;
+    s.name = name;
     return s;
 }
 
@@ -378,6 +405,19 @@ void registerAll()
         {"NameSearch/tenYears", nameOver(kDays)},
         {"TenYearSearch", lastDays(kDays)},
     };
+    // Names over ten years: common ones (小明 is the given name of one record in 28, 王 the surname of
+    // one in 20, 张小明 of one in 560) and rare ones (held by no record: every record of the span is
+    // looked at without an index), each with and without the index of the names' pieces.
+    const std::pair<const char *, S> names[] = {
+        {"Name/threeDays/common2", nameOver(3)},
+        {"Name/tenYears/common2", nameOver(kDays)},
+        {"Name/tenYears/rare2", nameOver(kDays, u"欧阳"_s)},
+        {"Name/tenYears/common3", nameOver(kDays, u"张小明"_s)},
+        {"Name/tenYears/rare3", nameOver(kDays, u"张小欧"_s)},
+        {"Name/tenYears/common1", nameOver(kDays, u"王"_s)},
+        {"Name/tenYears/rare1", nameOver(kDays, u"欧"_s)},
+    };
+    const std::pair<const char *, NameIndex> nameIndexUses[] = {{"/pieces", NameIndex::Used}, {"/plainLike", NameIndex::Left}};
     const std::pair<const char *, Indexes> indexUses[] = {{"/ours", Indexes::Ours}, {"/noIndex", Indexes::None}};
     for (Engine &engine : engines()) {
         const std::string prefix = engine.name + '/';
@@ -385,6 +425,11 @@ void registerAll()
             for (const auto &[suffix, indexes] : indexUses)
                 benchmark::RegisterBenchmark((prefix + name + suffix).c_str(),
                                              [&engine, s, indexes](benchmark::State &st) { search(st, engine, s, indexes); })
+                    ->Unit(benchmark::kMillisecond);
+        for (const auto &[name, s] : names)
+            for (const auto &[suffix, use] : nameIndexUses)
+                benchmark::RegisterBenchmark((prefix + name + suffix).c_str(),
+                                             [&engine, s, use](benchmark::State &st) { search(st, engine, s, Indexes::Ours, use); })
                     ->Unit(benchmark::kMillisecond);
         for (const auto &[suffix, indexes] : indexUses) {
             benchmark::RegisterBenchmark((prefix + "CaseRecordClick" + suffix).c_str(),

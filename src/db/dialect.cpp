@@ -76,6 +76,16 @@ QString Dialect::likeText(const QString &typed) const
     return onServer() ? QString(typed).replace(u'\\', u"\\\\"_s) : typed;
 }
 
+QStringList Dialect::rowTriggerStatements(const QString &name, const QString &event, const QString &table,
+                                          const QString &body) const
+{
+    if (!onServer())
+        return {u"CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN %4; END"_s.arg(name, event, table, body)};
+    return {u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN %2; RETURN NULL; END $body$"_s.arg(
+                name, body),
+            u"CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(name, event, table)};
+}
+
 QString Dialect::upgradeLockStatement() const
 {
     return onServer() ? u"SELECT pg_advisory_xact_lock(7412001)"_s : QString();

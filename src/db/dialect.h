@@ -42,6 +42,12 @@ public:
     // The text of a LIKE pattern that finds `typed` as it stands, without the surrounding wildcards.
     QString likeText(const QString &typed) const;
 
+    // The statements that make a trigger running `body` (statements separated by ";", reading NEW and
+    // OLD) after each `event` ("INSERT", "DELETE", "UPDATE OF a, b") on a row of `table`. A server runs
+    // the body as a function of the same name.
+    QStringList rowTriggerStatements(const QString &name, const QString &event, const QString &table,
+                                     const QString &body) const;
+
     // Taken inside the transaction of a schema upgrade, so that workstations starting together on one
     // server upgrade one after the other; empty where the engine needs none.
     QString upgradeLockStatement() const;

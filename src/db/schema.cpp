@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/markerprefix.h"
 #include "db/dialect.h"
+#include "db/namepieces.h"
 #include "db/sqlexec.h"
 #include "db/tables.h"
 
@@ -294,7 +295,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
                                                                          addReviewColumns,
                                                                          addQualityControlTables,
                                                                          addOutbox,
-                                                                         addPatientRanges};
+                                                                         addPatientRanges,
+                                                                         namePieces::create};
     return steps;
 }
 

@@ -182,6 +182,21 @@ inline const QString attempts = u"attempts"_s;    // sendings that got no answer
 inline const QString reason = u"reason"_s;        // the refusal, or why the last sending failed
 } // namespace Outbox
 
+// Every one- and two-character piece of each case record's name, with its examination day: the index
+// of the name search. Triggers on x keep it, in the transaction of each write.
+namespace NamePiece {
+inline const QString table = u"cbcdesk_name_piece"_s;
+inline const QString piece = u"piece"_s;     // lower-cased; empty for a name too long to be cut up
+inline const QString date = u"date"_s;       // the record's examination day
+inline const QString caseRecord = u"no"_s;   // the case record's no
+} // namespace NamePiece
+
+// The numbers 1 to the longest name cut into pieces: where each piece of a name starts.
+namespace NamePosition {
+inline const QString table = u"cbcdesk_name_position"_s;
+inline const QString position = u"n"_s;
+} // namespace NamePosition
+
 // The schema's version number.
 namespace SchemaVersion {
 inline const QString table = u"cbcdesk_schema"_s;

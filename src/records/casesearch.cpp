@@ -1,6 +1,7 @@
 #include "records/casesearch.h"
 
 #include "db/dataset.h"
+#include "db/namepieces.h"
 #include "db/schema.h"
 #include "db/tables.h"
 
@@ -29,6 +30,14 @@ void applyCaseSearch(Dataset &caseRecords, const CaseSearch &search)
     if (search.name) {
         caseRecords.addLine(u" and  %1  LIKE :searchStr "_s.arg(CaseRecord::name));
         caseRecords.setParameter(u"searchStr"_s, u'%' + caseRecords.dialect().likeText(*search.name) + u'%');
+        // The records whose names hold the pieces of the text, found through their index; the LIKE
+        // above still decides, so the rows are those it alone would give.
+        const QStringList pieces = namePieces::lookedFor(search.name->isNull() ? QString() : *search.name);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString parameter = u"namePiece%1"_s.arg(i);
+            caseRecords.addLine(u" and  %1 "_s.arg(namePieces::holdingPiece(parameter, u"startDate"_s, u"endDate"_s)));
+            caseRecords.setParameter(parameter, pieces[i]);
+        }
     }
     // The remaining filters in their fixed order; each compares the whole field with the typed text,
     // bound to a parameter named as the column.
