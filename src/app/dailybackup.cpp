@@ -24,6 +24,7 @@ DailyBackup::DailyBackup(DailyBackupSetup setup, QObject *parent)
 DailyBackup::~DailyBackup()
 {
     if (m_worker) {
+        m_stop->request();
         m_worker->wait();
         delete m_worker;
     }
@@ -42,17 +43,21 @@ bool DailyBackup::startIfDue()
     const QString second = m_setup.secondFolder ? m_setup.secondFolder().trimmed() : QString();
     m_outcome.clear();
     m_ok = false;
-    m_worker = QThread::create([this, plan = m_plan, second] {
+    m_abandoned = false;
+    m_stop = std::make_unique<StopRequest>();
+    m_worker = QThread::create([this, plan = m_plan, second, stop = m_stop.get()] {
         Thinning thinning;
         try {
-            thinning = takeBackup(plan);
+            thinning = takeBackup(plan, stop);
         } catch (const Error &e) {
-            m_outcome = u"自动备份失败：%1"_s.arg(e.text());
+            m_abandoned = stop->isRequested();
+            m_outcome = m_abandoned ? u"程序退出，未完成的自动备份已放弃，下次启动时重新备份"_s
+                                    : u"自动备份失败：%1"_s.arg(e.text());
             return;
         }
         if (!second.isEmpty()) {
             try {
-                copyBackup(plan.finalFile, second);
+                copyBackup(plan.finalFile, second, stop);
             } catch (const Error &e) {
                 // What failed first: the status bar may show only the start of it.
                 m_outcome = u"备份到第二个文件夹失败：%1（数据文件夹中的备份 %2 已完成）"_s.arg(
@@ -72,6 +77,12 @@ bool DailyBackup::startIfDue()
     m_worker->start(QThread::LowPriority);
     emit started();
     return true;
+}
+
+void DailyBackup::abandon()
+{
+    if (m_worker)
+        m_stop->request();
 }
 
 int DailyBackup::progressPercent() const
@@ -95,6 +106,13 @@ void DailyBackup::workerDone()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
+    m_stop.reset();
+    if (m_abandoned) {
+        // No failure: the day's backup is simply not there yet, and the next start takes it.
+        applog::write(applog::Level::Warning, u"每日备份："_s + m_outcome);
+        emit finished(false, m_outcome);
+        return;
+    }
     // The note outlives this run for the next start; when it cannot be written or removed, the status
     // bar says that too, since the next start would tell a different story.
     try {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/stoprequest.h"
 #include "maintenance/databasebackup.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -30,13 +32,18 @@ class DailyBackup : public QObject
 
 public:
     explicit DailyBackup(DailyBackupSetup setup, QObject *parent = nullptr);
-    ~DailyBackup() override; // waits for a running backup: a half-taken copy is never left to chance
+    ~DailyBackup() override; // abandons a running backup and waits for it to end its step
 
     // Whether backup/ lacks a copy taken today.
     bool isDue() const;
     bool isRunning() const { return m_worker != nullptr; }
     // Starts the day's backup unless one runs or today's exists; returns whether it started.
     bool startIfDue();
+    // Gives up the running backup (the window closes): the step under way ends at once, its part file
+    // goes and nothing is published; finished() follows with ok false, the failure note untouched,
+    // so the next start takes the day's backup again. A copy already in backup/ whose second copy is
+    // given up counts as a failed second copy. Nothing when none runs.
+    void abandon();
     // Percent of the copy written so far (from the growing part file), while running.
     int progressPercent() const;
     // What the last failed backup said, until a backup succeeds; empty when none failed.
@@ -52,8 +59,10 @@ private:
     DailyBackupSetup m_setup;
     BackupPlan m_plan;
     QThread *m_worker = nullptr;
+    std::unique_ptr<StopRequest> m_stop; // the running backup's
     QString m_outcome;  // written by the worker, read after it ended
     bool m_ok = false;
+    bool m_abandoned = false;
 };
 
 } // namespace cbc

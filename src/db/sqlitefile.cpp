@@ -6,12 +6,14 @@
 #include "db/schema.h"
 #include "db/sqlerror.h"
 #include "db/sqlexec.h"
+#include "db/stoprequest.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
@@ -81,10 +83,20 @@ ScopedSqliteConnection::ScopedSqliteConnection(const QString &file, Access acces
         QSqlDatabase::removeDatabase(m_name);
         throwSqlError(*failure);
     }
+    m_stop = StopRequest::watchedOnThisThread();
+    if (m_stop) {
+        const QVariant handle = database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<void *const *>(handle.constData());
+        if (m_handle)
+            m_stop->attach(m_handle);
+    }
 }
 
 ScopedSqliteConnection::~ScopedSqliteConnection()
 {
+    if (m_stop && m_handle)
+        m_stop->detach(m_handle);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();

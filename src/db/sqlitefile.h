@@ -8,11 +8,13 @@
 
 namespace cbc {
 
+class StopRequest;
+
 // Checks and file steps shared by backup, check and restore of an SQLite database file. Each opens a
 // connection of its own, so any of them may run on any thread.
 
 // A connection on one SQLite file for the length of a scope. Throws cbc::Error with the database's
-// text when the file cannot be opened.
+// text when the file cannot be opened. It obeys the StopRequest its thread watches (stoprequest.h).
 class ScopedSqliteConnection
 {
 public:
@@ -27,6 +29,8 @@ public:
 
 private:
     QString m_name;
+    StopRequest *m_stop = nullptr; // the request of the thread that opened it, when one watches
+    void *m_handle = nullptr;
 };
 
 // Whether the file starts as every SQLite database does (an empty file counts: it is a database

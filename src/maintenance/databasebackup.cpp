@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "db/sqlitecontent.h"
 #include "db/sqlitefile.h"
+#include "db/stoprequest.h"
 #include "maintenance/backupnames.h"
 #include "maintenance/databaseuselock.h"
 
@@ -58,13 +59,53 @@ std::unique_ptr<DatabaseUseLock> lockFolder(const QString &folder)
     return lock;
 }
 
+// The part file and what SQLite kept beside it while writing it.
+void removePartFile(const QString &partFile)
+{
+    for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(partFile + suffix);
+}
+
+void throwIfStopped(const StopRequest *stop)
+{
+    if (stop && stop->isRequested())
+        throw Error(u"备份已中止"_s);
+}
+
+// QFile::copy a piece at a time, so that a stop request ends it within one piece.
+void copyFileStoppably(const QString &from, const QString &to, const QString &folder, const StopRequest *stop)
+{
+    QFile source(from), target(to);
+    const auto fail = [&](const QFile &file) {
+        throw Error(u"无法复制到 %1：%2"_s.arg(QDir::toNativeSeparators(folder), fileErrorText(file)));
+    };
+    if (!source.open(QIODevice::ReadOnly))
+        fail(source);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(target);
+    constexpr qint64 kPiece = 4 * 1024 * 1024;
+    for (;;) {
+        throwIfStopped(stop);
+        const QByteArray piece = source.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        if (target.write(piece) != piece.size())
+            fail(target);
+    }
+    if (source.error() != QFileDevice::NoError)
+        fail(source);
+    if (!target.flush())
+        fail(target);
+}
+
 // The part file is checked, flushed and only then given its final name, so a copy under a final name
 // is always whole. Whatever fails, the part file goes.
-void publish(const QString &partFile, const QString &finalFile, const QByteArray &tag)
+void publish(const QString &partFile, const QString &finalFile, const QByteArray &tag, const StopRequest *stop)
 {
     try {
         syncToDisk(partFile);
         verifyWholeDatabase(partFile);
+        throwIfStopped(stop);
         if (QFileInfo::exists(finalFile))
             throw Error(u"备份文件已存在：%1"_s.arg(QDir::toNativeSeparators(finalFile)));
         // The tag first: a copy without one is never thinned, a tag without a copy is harmless.
@@ -72,7 +113,7 @@ void publish(const QString &partFile, const QString &finalFile, const QByteArray
         renameFile(partFile, finalFile);
         syncToDisk(QFileInfo(finalFile).absolutePath());
     } catch (...) {
-        QFile::remove(partFile);
+        removePartFile(partFile);
         throw;
     }
 }
@@ -114,44 +155,49 @@ BackupPlan planBackup(const QString &databaseFile, const QString &folder, const 
     return plan;
 }
 
-Thinning takeBackup(const BackupPlan &plan)
+Thinning takeBackup(const BackupPlan &plan, StopRequest *stop)
 {
     if (!QFileInfo::exists(plan.databaseFile))
         throw Error(u"数据库文件不存在：%1"_s.arg(QDir::toNativeSeparators(plan.databaseFile)));
     makeFolder(plan.folder);
     const auto lock = lockFolder(plan.folder);
+    const StopRequest::Watch watch(stop);
     try {
+        throwIfStopped(stop);
         copyDatabaseInto(plan.databaseFile, plan.partFile);
         // A result set that an import has begun and not completed (its row, stored first, without
         // sample id, date or items) is in the snapshot when the copy is taken between the import's
         // first and last stage. It is left out of the copy: the sample is safe in the live database
         // and in its pending capture, and a copy restored later holds only whole result sets.
         removeUnfinishedResultSets(plan.partFile);
+        throwIfStopped(stop);
     } catch (const Error &e) {
-        QFile::remove(plan.partFile);
+        removePartFile(plan.partFile);
         throw Error(u"备份失败：%1"_s.arg(e.text()));
     }
     const QByteArray tag = sourceTagOf(plan.databaseFile);
-    publish(plan.partFile, plan.finalFile, tag);
+    publish(plan.partFile, plan.finalFile, tag, stop);
     return thinCopiesOf(plan.folder, tag, plan.now, plan.finalFile);
 }
 
-QString copyBackup(const QString &backupFile, const QString &folder)
+QString copyBackup(const QString &backupFile, const QString &folder, StopRequest *stop)
 {
     // Never made: a missing folder is a drive that is not there, and a folder made in its place
     // would put the second copy on the same disk as the first, under a name that says otherwise.
     if (!QFileInfo(folder).isDir())
         throw Error(u"文件夹 %1 不存在（U盘、移动硬盘或网络盘是否已连接？）"_s.arg(QDir::toNativeSeparators(folder)));
     const auto lock = lockFolder(folder);
+    const StopRequest::Watch watch(stop);
     const QString finalFile = QDir(folder).filePath(QFileInfo(backupFile).fileName());
     const QString partFile = finalFile + u".part"_s;
-    QFile source(backupFile);
-    if (!source.copy(partFile)) {
-        QFile::remove(partFile);
-        throw Error(u"无法复制到 %1：%2"_s.arg(QDir::toNativeSeparators(folder), fileErrorText(source)));
+    try {
+        copyFileStoppably(backupFile, partFile, folder, stop);
+    } catch (...) {
+        removePartFile(partFile);
+        throw;
     }
     const QByteArray tag = readTag(sourceTagFile(backupFile));
-    publish(partFile, finalFile, tag);
+    publish(partFile, finalFile, tag, stop);
     if (!tag.isEmpty())
         thinCopiesOf(folder, tag, QDateTime::currentDateTime(), finalFile);
     return finalFile;

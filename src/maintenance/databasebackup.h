@@ -8,6 +8,8 @@
 
 namespace cbc {
 
+class StopRequest;
+
 // One copy about to be taken: where it is written while it grows, where it ends, and about how big it
 // gets (for a progress indicator that watches the growing file from another thread).
 struct BackupPlan
@@ -30,13 +32,16 @@ BackupPlan planBackup(const QString &databaseFile, const QString &folder, const 
 // database in it are thinned (thinBackups); what thinning did comes back. One backup at a time
 // writes into a folder: a second one is refused while the first runs, and the part files that killed
 // backups left there are removed. Throws cbc::Error with the reason; a failed copy leaves no part
-// file behind. Runs on any thread: it opens its own connection.
-Thinning takeBackup(const BackupPlan &plan);
+// file behind. Runs on any thread: it opens its own connection. When `stop` is requested meanwhile
+// (from any thread), the step under way ends at once and the copy is given up like a failed one:
+// nothing under a final name, no part file.
+Thinning takeBackup(const BackupPlan &plan, StopRequest *stop = nullptr);
 
 // Copies a finished copy into another folder (a second disk, a USB drive, a share) the same careful
 // way: part file, flushed, checked, renamed, the copies of the same database in that folder thinned. Returns the new file's path. The
 // folder must exist: one that is missing (a drive pulled out, a share not connected) is refused.
-QString copyBackup(const QString &backupFile, const QString &folder);
+// `stop` ends it as it ends takeBackup.
+QString copyBackup(const QString &backupFile, const QString &folder, StopRequest *stop = nullptr);
 
 // The names of the copies a folder holds (main-YYYYMMDD-HHMMSS.db), newest last.
 QStringList backupsIn(const QString &folder);

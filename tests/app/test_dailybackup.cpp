@@ -3,9 +3,14 @@
 #include "app/ui/backupindicator.h"
 #include "failingwrites.h"
 #include "maintenance/databasebackup.h"
+#include "common/error.h"
+#include "db/sqlexec.h"
+#include "db/sqlitefile.h"
+#include "db/stoprequest.h"
 #include "tempstore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -91,6 +96,68 @@ private slots:
         const QString text = done.at(0).at(1).toString();
         QVERIFY2(text.contains(said), qPrintable(text));
         QVERIFY2(text.contains(QDir::toNativeSeparators(note) + u"："_s + failingwrites::reasonOf(fault)), qPrintable(text));
+    }
+
+    // Closing gives a backup up: the step under way ends, the part file goes, nothing half-written is
+    // taken for a copy, no failure is noted, and the next start takes the day's backup.
+    void anAbandonedBackupLeavesNothingAndRunsAgain()
+    {
+        TempStore t;
+        // Big enough that the copy is still being written when it is given up: 150 MB of histograms.
+        cbc::execSql(t.store->database(),
+                     u"INSERT INTO shuju (hao, \"RBC\") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 150) SELECT i, randomblob(1000000) FROM n"_s);
+        const QString backupDir = t.dir.path() + u"/backup"_s;
+        const QString note = t.dir.path() + u"/backup-failed.txt"_s;
+        QTemporaryDir drive;
+        const cbc::DailyBackupSetup setup{t.file, backupDir, note, [&] { return drive.path(); }};
+        {
+            cbc::DailyBackup backup(setup);
+            QSignalSpy done(&backup, &cbc::DailyBackup::finished);
+            QVERIFY(backup.startIfDue());
+            QTRY_VERIFY_WITH_TIMEOUT(!cbc::leftoverPartFiles(backupDir).isEmpty(), 30000);
+            QElapsedTimer held;
+            held.start();
+            backup.abandon();
+            QVERIFY(done.wait(30000));
+            qInfo("given up %lld ms after the request", static_cast<long long>(held.elapsed()));
+            QCOMPARE(done.at(0).at(0).toBool(), false);
+            QVERIFY2(done.at(0).at(1).toString().contains(u"下次启动时重新备份"_s), qPrintable(done.at(0).at(1).toString()));
+            QCOMPARE(QDir(backupDir).entryList({u"main-*"_s}, QDir::Files | QDir::Hidden), QStringList{});
+            QVERIFY(cbc::leftoverPartFiles(drive.path()).isEmpty());
+            QVERIFY(!QFileInfo::exists(note));
+            QVERIFY(backup.isDue());
+        }
+        cbc::DailyBackup nextStart(setup);
+        QSignalSpy done(&nextStart, &cbc::DailyBackup::finished);
+        QVERIFY(nextStart.startIfDue());
+        QVERIFY(done.wait(60000));
+        QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+        QCOMPARE(cbc::backupsIn(backupDir).size(), 1);
+        QCOMPARE(cbc::backupsIn(drive.path()).size(), 1);
+        QVERIFY(!nextStart.isDue());
+    }
+
+    // A copy given up on its way to the second folder leaves no part file there; the copy in
+    // backup/ stands, and the failure note says the second copy is missing.
+    void anAbandonedSecondCopyLeavesNoPartFile()
+    {
+        TempStore t;
+        QTemporaryDir drive;
+        const QString note = t.dir.path() + u"/backup-failed.txt"_s;
+        const QString backupFile = t.dir.path() + u"/backup/main-20261213-080000.db"_s;
+        QVERIFY(QDir().mkpath(t.dir.path() + u"/backup"_s));
+        cbc::copyDatabaseInto(t.file, backupFile);
+        cbc::StopRequest stop;
+        stop.request();
+        try {
+            cbc::copyBackup(backupFile, drive.path(), &stop);
+            QFAIL("a copy was made after the stop request");
+        } catch (const cbc::Error &e) {
+            QVERIFY2(e.text().contains(u"中止"_s), qPrintable(e.text()));
+        }
+        QCOMPARE(QDir(drive.path()).entryList(QDir::Files), QStringList{});
+        QVERIFY(QFileInfo::exists(backupFile));
     }
 };
 

@@ -191,13 +191,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // At exit the day's backup is made when none was; a backup in progress is finished first.
+    // At exit the day's backup is made when none was, and a backup in progress may finish, but the
+    // window waits for it no longer than kBackupWaitAtExitMs: then it is given up, cleanly, and the
+    // next start takes it again.
     if (m_dailyBackup && !m_closeAfterBackup) {
         bool started = false;
         guarded(this, [&] { started = m_dailyBackup->startIfDue(); });
         if (m_dailyBackup->isRunning() || started) {
             m_closeAfterBackup = true;
-            statusBar()->showMessage(u"正在备份数据库，完成后退出…"_s);
+            statusBar()->showMessage(u"正在备份数据库，稍候退出…"_s);
+            QTimer::singleShot(kBackupWaitAtExitMs, m_dailyBackup, &DailyBackup::abandon);
             event->ignore();
             return;
         }

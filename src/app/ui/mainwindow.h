@@ -35,6 +35,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // How long closing waits for the daily backup before giving it up.
+    static constexpr int kBackupWaitAtExitMs = 2000;
+
     explicit MainWindow(DataFolder folder, QWidget *parent = nullptr);
     ~MainWindow() override;
 
