@@ -35,8 +35,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // How long closing waits for the daily backup before giving it up.
-    static constexpr int kBackupWaitAtExitMs = 2000;
+    // How long closing waits for the daily backup before giving it up; giving it up (the step
+    // interrupted, its part file removed) takes a few hundred ms more on a large file, so that closing
+    // is held for the backup no longer than 2 s in all.
+    static constexpr int kBackupWaitAtExitMs = 1500;
 
     explicit MainWindow(DataFolder folder, QWidget *parent = nullptr);
     ~MainWindow() override;
