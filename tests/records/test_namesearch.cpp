@@ -3,6 +3,7 @@
 #include "db/schema.h"
 #include "db/sqlexec.h"
 #include "records/casesearch.h"
+#include "records/recordediting.h"
 #include "signedin.h"
 #include "tempstore.h"
 
@@ -119,47 +120,57 @@ private slots:
         QCOMPARE(t.store->caseRecords().statement().contains(u"cbcdesk_name_piece"_s), throughPieces);
     }
 
-    // The pieces follow every write of a name or a day, whichever path makes it.
+    // The pieces follow every write of a name or a day, whichever path makes it: the record commands
+    // of the window (新建病历, 保存, the date picker, 删除), a dataset's own post, and a statement
+    // of another program.
     void piecesFollowEveryWrite()
     {
         TempStore t;
         signInAs(*t.store, u"管理员"_s);
         QSqlDatabase db = t.store->database();
         cbc::Dataset &cases = t.store->caseRecords();
+        cbc::RecordEditing editing(*t.store);
         const auto finds = [&](const QString &text) { return listed(*t.store, tenYearsWith(text)); };
+        const auto findAndStay = [&](const QString &text) {
+            editing.search(tenYearsWith(text));
+            QCOMPARE(cases.rowCount(), 1);
+        };
 
-        const QString posted = caserecords::post(cases, u"赵小燕"_s, kToday);
-        QCOMPARE(finds(u"小燕"_s), QStringList{posted});
+        editing.search(tenYearsWith(u"无此人"_s));
+        editing.newCaseRecord(kToday);
+        cases.setValue(u"name"_s, u"赵小燕"_s);
+        editing.save(kToday);
+        const QString created = cases.text(u"no"_s);
+        QCOMPARE(finds(u"小燕"_s), QStringList{created});
 
-        const QString stored = caserecords::add(db, u"钱小燕"_s, kToday.addDays(-1000));
-        QCOMPARE(finds(u"小燕"_s), (QStringList{posted, stored}));
+        const QString posted = caserecords::post(cases, u"钱小燕"_s, kToday.addDays(-1000));
+        QCOMPARE(finds(u"小燕"_s), (QStringList{created, posted}));
 
-        cbc::applyCaseSearch(cases, tenYearsWith(u"赵小燕"_s));
-        cases.open();
+        findAndStay(u"赵小燕"_s);
         cases.edit();
         cases.setValue(u"name"_s, u"孙多多"_s);
-        cases.post();
-        QCOMPARE(finds(u"小燕"_s), QStringList{stored});
-        QCOMPARE(finds(u"多多"_s), QStringList{posted});
+        editing.save(kToday);
+        QCOMPARE(finds(u"小燕"_s), QStringList{posted});
+        QCOMPARE(finds(u"多多"_s), QStringList{created});
 
-        cases.edit();
-        cases.setValue(u"date"_s, kToday.addDays(-5000));
-        cases.post();
+        findAndStay(u"孙多多"_s);
+        editing.changeDate(kToday.addDays(-5000));
         QCOMPARE(finds(u"多多"_s), QStringList{});
 
         cbc::execSql(db, u"UPDATE x SET \"date\" = :d, name = :n WHERE no = :no"_s,
-                     {{u":d"_s, kToday}, {u":n"_s, u"周多多"_s}, {u":no"_s, stored}});
-        QCOMPARE(finds(u"多多"_s), QStringList{stored});
+                     {{u":d"_s, kToday}, {u":n"_s, u"周多多"_s}, {u":no"_s, posted}});
+        QCOMPARE(finds(u"多多"_s), QStringList{posted});
         QCOMPARE(finds(u"钱小"_s), QStringList{});
 
-        cbc::applyCaseSearch(cases, tenYearsWith(u"周多多"_s));
-        cases.open();
-        cases.remove();
+        findAndStay(u"周多多"_s);
+        editing.deleteCaseRecord();
         QCOMPARE(finds(u"多多"_s), QStringList{});
-        QCOMPARE(piecesOf(db, stored), 0);
-        QVERIFY(piecesOf(db, posted) > 0);
-        cbc::execSql(db, u"DELETE FROM x WHERE no = :no"_s, {{u":no"_s, posted}});
         QCOMPARE(piecesOf(db, posted), 0);
+        QVERIFY(piecesOf(db, created) > 0);
+        cbc::execSql(db, u"DELETE FROM x WHERE no = :no"_s, {{u":no"_s, created}});
+        QCOMPARE(piecesOf(db, created), 0);
+        const QString stored = caserecords::add(db, u"吴小燕"_s, kToday);
+        QCOMPARE(finds(u"小燕"_s), QStringList{stored});
     }
 
     // A database from before the index has its stored names cut into pieces when it is brought up to date.
