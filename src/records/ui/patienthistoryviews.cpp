@@ -24,21 +24,6 @@ namespace cbc {
 
 namespace {
 
-// The flag column shows "Δ" after the flag where its note is a delta finding.
-class DeltaMarkDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(Qt::ToolTipRole).toString().startsWith(QString::fromUtf16(kDeltaMark)))
-            option->text = (option->text.trimmed() + u' ' + QString::fromUtf16(kDeltaMark)).trimmed();
-    }
-};
-
 int columnOf(DatasetGrid *grid, const QString &field)
 {
     const QList<GridColumn> &columns = grid->datasetModel().columns();
@@ -49,6 +34,20 @@ int columnOf(DatasetGrid *grid, const QString &field)
 }
 
 } // namespace
+
+QString DeltaMarkDelegate::textOf(const QModelIndex &index)
+{
+    const QString flag = index.data().toString().trimmed();
+    if (!index.data(Qt::ToolTipRole).toString().startsWith(QString::fromUtf16(kDeltaMark)))
+        return flag;
+    return (flag + u' ' + QString::fromUtf16(kDeltaMark)).trimmed();
+}
+
+void DeltaMarkDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = textOf(index);
+}
 
 PatientHistoryViews::PatientHistoryViews(DataStore &store, DatasetGrid *resultGrid, HistoryViews *history, QWidget *parent)
     : QObject(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
+#include <QStyledItemDelegate>
 
 class QAction;
 class QWidget;
@@ -13,6 +13,18 @@ class DatasetGrid;
 class DeltaMarks;
 class HistoryViews;
 class PatientHistoryPanel;
+
+// The flag column of the result grid: "Δ" after the flag where the cell's note is a delta finding.
+class DeltaMarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text the cell shows.
+    static QString textOf(const QModelIndex &index);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 
 // A patient's earlier results in the lists: the "历史结果" panel, which follows the result items
 // list; "Δ" after the flag of an item that changed beyond the delta table, with the previous value
