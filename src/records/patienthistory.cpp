@@ -5,7 +5,9 @@
 #include "db/tables.h"
 #include "records/database.h"
 
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,15 +24,39 @@ QString q(const QString &identifier)
     return Schema::quote(identifier);
 }
 
-// ":r0, :r1, ..." bound to the record keys, for an IN list.
-QString recordPlaceholders(const QStringList &records, SqlBindings &bindings)
+// The conditions on result sets "s" that find a patient's: those of the records with the 病历号 (found
+// through its index however many there are), and those of the records named one by one.
+std::vector<std::pair<QString, SqlBindings>> patientConditions(const PatientRecords &patient)
 {
-    QStringList names;
-    for (qsizetype k = 0; k < records.size(); ++k) {
-        names << u":r%1"_s.arg(k);
-        bindings.emplace_back(names.last(), records[k]);
+    std::vector<std::pair<QString, SqlBindings>> conditions;
+    if (!patient.caseNumber.isEmpty())
+        conditions.push_back({u"s.%1 IN (SELECT CAST(c.%2 AS TEXT) FROM %3 c WHERE c.%4 = :blh)"_s.arg(
+                                  q(Set::caseRecord), q(Case::key), q(Case::table), q(Case::caseNumber)),
+                              {{u":blh"_s, patient.caseNumber}}});
+    if (!patient.records.isEmpty()) {
+        SqlBindings bindings;
+        QStringList names;
+        for (qsizetype k = 0; k < patient.records.size(); ++k) {
+            names << u":r%1"_s.arg(k);
+            bindings.emplace_back(names.last(), patient.records[k]);
+        }
+        conditions.push_back({u"s.%1 IN (%2)"_s.arg(q(Set::caseRecord), names.join(u", "_s)), bindings});
     }
-    return names.join(u", "_s);
+    return conditions;
+}
+
+// A result set found both ways once.
+template<typename T, typename Key>
+QList<T> withoutRepeats(const QList<T> &found, Key keyOf)
+{
+    QList<T> kept;
+    QSet<qint64> seen;
+    for (const T &item : found)
+        if (!seen.contains(keyOf(item))) {
+            seen.insert(keyOf(item));
+            kept.append(item);
+        }
+    return kept;
 }
 
 // Measuring times are "yyyy-MM-dd HH:mm:ss": as text they sort in time order. They are compared here
@@ -56,33 +82,23 @@ PatientHistory::PatientHistory(Database &db)
 {
 }
 
-QStringList PatientHistory::recordsOfPatient(qint64 recordNo) const
+PatientRecords PatientHistory::patientOf(qint64 recordNo) const
 {
     QSqlQuery own = execSql(m_db.handle(), u"SELECT %1 FROM %2 WHERE %3 = :no"_s.arg(q(Case::caseNumber), q(Case::table), q(Case::key)),
                             {{u":no"_s, recordNo}});
     if (!nextRow(own))
         return {};
     const QString caseNumber = own.value(0).toString();
-    own.finish();
-    QStringList records{QString::number(recordNo)};
-    for (const QString &same : recordsWithCaseNumber(caseNumber))
-        if (same != records.first())
-            records << same;
-    return records;
+    return {caseNumber.trimmed().isEmpty() ? QString() : caseNumber, {QString::number(recordNo)}};
 }
 
-QStringList PatientHistory::recordsWithCaseNumber(const QString &caseNumber) const
+bool PatientHistory::caseNumberExists(const QString &caseNumber) const
 {
     if (caseNumber.trimmed().isEmpty())
-        return {};
-    // Compared whole, as the search's 病历号 filter does, so that the index finds it.
-    QSqlQuery same = execSql(m_db.handle(), u"SELECT %1 FROM %2 WHERE %3 = :blh ORDER BY %1"_s.arg(
-                                                q(Case::key), q(Case::table), q(Case::caseNumber)),
-                             {{u":blh"_s, caseNumber}});
-    QStringList records;
-    while (nextRow(same))
-        records << same.value(0).toString();
-    return records;
+        return false;
+    QSqlQuery row = execSql(m_db.handle(), u"SELECT 1 FROM %1 WHERE %2 = :blh"_s.arg(q(Case::table), q(Case::caseNumber)),
+                            {{u":blh"_s, caseNumber}});
+    return nextRow(row);
 }
 
 QList<CaseRecordSummary> PatientHistory::possibleSamePatient(qint64 recordNo) const
@@ -125,36 +141,34 @@ std::optional<PatientScope> PatientHistory::scopeOf(qint64 resultSetId, const QS
     row.finish();
     if (!isRecord)
         return std::nullopt; // a control run
-    PatientScope scope{resultSetId, measuredAt, recordsOfPatient(recordNo)};
+    PatientScope scope{resultSetId, measuredAt, patientOf(recordNo)};
     for (const QString &taken : takenRecords)
-        if (!scope.records.contains(taken))
-            scope.records << taken;
+        if (!scope.patient.records.contains(taken))
+            scope.patient.records << taken;
     return scope;
 }
 
-QList<PatientResultSet> PatientHistory::resultSetsOf(const QStringList &records) const
+QList<PatientResultSet> PatientHistory::resultSetsOf(const PatientRecords &patient) const
 {
-    if (records.isEmpty())
-        return {};
-    SqlBindings bindings;
-    const QString in = recordPlaceholders(records, bindings);
-    const QString statement =
-        u"SELECT s.%1, s.%2, s.%3, s.%4, (SELECT COUNT(*) FROM %5 i WHERE i.%6 = CAST(s.%1 AS TEXT) AND i.%7 <> '') "
-        "FROM %8 s WHERE s.%2 IN (%9)"_s.arg(q(Set::key), q(Set::caseRecord), q(Set::sampleId), q(Set::date),
-                                             q(Item::table), q(Item::resultSet), q(Item::flag), q(Set::table), in);
-    QSqlQuery rows = execSql(m_db.handle(), statement, bindings);
     QList<PatientResultSet> sets;
-    while (nextRow(rows))
-        sets.append({rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString(),
-                     rows.value(3).toString(), rows.value(4).toInt()});
-    return sets;
+    for (const auto &[where, bindings] : patientConditions(patient)) {
+        const QString statement =
+            u"SELECT s.%1, s.%2, s.%3, s.%4, (SELECT COUNT(*) FROM %5 i WHERE i.%6 = CAST(s.%1 AS TEXT) AND i.%7 <> '') "
+            "FROM %8 s WHERE %9"_s.arg(q(Set::key), q(Set::caseRecord), q(Set::sampleId), q(Set::date), q(Item::table),
+                                       q(Item::resultSet), q(Item::flag), q(Set::table), where);
+        QSqlQuery rows = execSql(m_db.handle(), statement, bindings);
+        while (nextRow(rows))
+            sets.append({rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString(),
+                         rows.value(3).toString(), rows.value(4).toInt()});
+    }
+    return withoutRepeats(sets, [](const PatientResultSet &set) { return set.id; });
 }
 
 QList<PatientResultSet> PatientHistory::earlierResultSets(const PatientScope &scope) const
 {
     if (scope.measuredAt.trimmed().isEmpty())
         return {};
-    QList<PatientResultSet> sets = resultSetsOf(scope.records);
+    QList<PatientResultSet> sets = resultSetsOf(scope.patient);
     sets.removeIf([&](const PatientResultSet &set) {
         return set.id == scope.resultSetId || set.measuredAt.trimmed().isEmpty()
                || !measuredBefore(set.measuredAt, scope.measuredAt);
@@ -178,25 +192,24 @@ std::optional<PreviousResult> PatientHistory::previousResult(const PatientScope 
     return previous;
 }
 
-QList<TrendPoint> PatientHistory::trend(const QStringList &records, const QString &code) const
+QList<TrendPoint> PatientHistory::trend(const PatientRecords &patient, const QString &code) const
 {
-    if (records.isEmpty())
-        return {};
-    SqlBindings bindings{{u":code"_s, code.trimmed()}};
-    const QString in = recordPlaceholders(records, bindings);
-    const QString statement =
-        u"SELECT s.%1, s.%2, i.%3, i.%4, i.%5 FROM %6 s JOIN %7 i ON i.%8 = CAST(s.%1 AS TEXT) "
-        "WHERE s.%9 IN (%10) AND TRIM(i.%11) = :code"_s.arg(q(Set::key), q(Set::date), q(Item::value), q(Item::range),
-                                                           q(Item::flag), q(Set::table), q(Item::table),
-                                                           q(Item::resultSet), q(Set::caseRecord), in, q(Item::code));
-    QSqlQuery rows = execSql(m_db.handle(), statement, bindings);
     QList<TrendPoint> points;
-    while (nextRow(rows)) {
-        TrendPoint point{rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString(),
-                         rows.value(3).toString(), rows.value(4).toString()};
-        if (!point.measuredAt.trimmed().isEmpty())
-            points.append(point);
+    for (auto [where, bindings] : patientConditions(patient)) {
+        bindings.emplace_back(u":code"_s, code.trimmed());
+        const QString statement =
+            u"SELECT s.%1, s.%2, i.%3, i.%4, i.%5 FROM %6 s JOIN %7 i ON i.%8 = CAST(s.%1 AS TEXT) "
+            "WHERE %9 AND TRIM(i.%10) = :code"_s.arg(q(Set::key), q(Set::date), q(Item::value), q(Item::range), q(Item::flag),
+                                                    q(Set::table), q(Item::table), q(Item::resultSet), where, q(Item::code));
+        QSqlQuery rows = execSql(m_db.handle(), statement, bindings);
+        while (nextRow(rows)) {
+            TrendPoint point{rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString(),
+                             rows.value(3).toString(), rows.value(4).toString()};
+            if (!point.measuredAt.trimmed().isEmpty())
+                points.append(point);
+        }
     }
+    points = withoutRepeats(points, [](const TrendPoint &point) { return point.resultSetId; });
     std::sort(points.begin(), points.end(), [](const TrendPoint &a, const TrendPoint &b) {
         if (a.measuredAt.trimmed() != b.measuredAt.trimmed())
             return measuredBefore(a.measuredAt, b.measuredAt);

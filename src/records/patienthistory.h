@@ -32,12 +32,19 @@ struct TrendPoint
     QString flag;
 };
 
+// Whose results: every case record of a 病历号, and further case records named one by one.
+struct PatientRecords
+{
+    QString caseNumber;  // as stored; empty: none
+    QStringList records; // keys as text
+};
+
 // The patient a result set belongs to, seen from that result set.
 struct PatientScope
 {
     qint64 resultSetId = 0;
-    QString measuredAt;  // the result set's riqi: what was measured before it is earlier
-    QStringList records; // the case records counted as this patient, keys as text
+    QString measuredAt; // the result set's riqi: what was measured before it is earlier
+    PatientRecords patient;
 };
 
 // The result set measured last before the current one, with its values by parameter code.
@@ -57,10 +64,11 @@ class PatientHistory
 public:
     explicit PatientHistory(Database &db);
 
-    // The record itself and every other record with the same 病历号; one of blanks only is none.
-    QStringList recordsOfPatient(qint64 recordNo) const;
-    // Every record with this 病历号 (compared whole), in stored order; none for a blank one.
-    QStringList recordsWithCaseNumber(const QString &caseNumber) const;
+    // The record itself and every other record with the same 病历号 (compared whole, as the search's
+    // filter does); one of blanks only is none.
+    PatientRecords patientOf(qint64 recordNo) const;
+    // Whether a case record carries this 病历号.
+    bool caseNumberExists(const QString &caseNumber) const;
     // Without a 病历号: the other records with the same name and sex, oldest first; none when the
     // record has a 病历号 or no name.
     QList<CaseRecordSummary> possibleSamePatient(qint64 recordNo) const;
@@ -73,11 +81,11 @@ public:
     QList<PatientResultSet> earlierResultSets(const PatientScope &scope) const;
     // The newest of them with its values; none when there is no earlier result set.
     std::optional<PreviousResult> previousResult(const PatientScope &scope) const;
-    // Every measured value of one parameter code over the records, oldest first.
-    QList<TrendPoint> trend(const QStringList &records, const QString &code) const;
+    // Every measured value of one parameter code of the patient, oldest first.
+    QList<TrendPoint> trend(const PatientRecords &patient, const QString &code) const;
 
 private:
-    QList<PatientResultSet> resultSetsOf(const QStringList &records) const;
+    QList<PatientResultSet> resultSetsOf(const PatientRecords &patient) const;
 
     Database &m_db;
 };

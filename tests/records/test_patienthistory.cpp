@@ -195,7 +195,7 @@ private slots:
         QVERIFY(history.earlierResultSets(scope).isEmpty());
         QVERIFY(!history.previousResult(scope));
         QVERIFY(cbc::deltaFindingsOf(t.store->db(), only).isEmpty());
-        const QList<cbc::TrendPoint> trend = history.trend(scope.records, u"HGB"_s);
+        const QList<cbc::TrendPoint> trend = history.trend(scope.patient, u"HGB"_s);
         QCOMPARE(trend.size(), 1);
         QCOMPARE(trend.first().value, u"95"_s);
     }
@@ -212,11 +212,11 @@ private slots:
         addMeasured(db, later, u"2026-11-25 08:00:00"_s, u"131"_s);
         cbc::PatientHistory history(t.store->db());
         QStringList values;
-        for (const cbc::TrendPoint &point : history.trend(history.recordsOfPatient(later.toLongLong()), u"HGB"_s))
+        for (const cbc::TrendPoint &point : history.trend(history.patientOf(later.toLongLong()), u"HGB"_s))
             values << point.value;
         QCOMPARE(values, (QStringList{u"140"_s, u"131"_s, u"120"_s}));
         // P-LCR is stored with a blank after its code; it is asked for without one.
-        QCOMPARE(history.trend({later}, u"P-LCR"_s).size(), 2);
+        QCOMPARE(history.trend({{}, {later}}, u"P-LCR"_s).size(), 2);
     }
 
     // The delta table is a 管理员's, replaced whole with its history; a wrong table changes nothing.

@@ -32,11 +32,10 @@ int runTrend(const QCommandLineParser &parser, QTextStream &out)
     const DataFolder folder = dataFolderFrom(parser);
     Database db(connectionFrom(parser, folder));
     PatientHistory history(db);
-    const QStringList records = history.recordsWithCaseNumber(caseNumber);
-    if (records.isEmpty())
+    if (!history.caseNumberExists(caseNumber))
         throw Error(u"没有病历号为 %1 的病历"_s.arg(caseNumber));
     out << u"时间\t%1\t↑↓\t参考范围\t结果记录\n"_s.arg(*code);
-    for (const TrendPoint &point : history.trend(records, *code))
+    for (const TrendPoint &point : history.trend({caseNumber, {}}, *code))
         out << QStringList{point.measuredAt.trimmed(), point.value.trimmed(), point.flag, point.range,
                            QString::number(point.resultSetId)}
                    .join(u'\t')

@@ -93,18 +93,15 @@ std::optional<qint64> PatientHistoryPanel::currentResultSet() const
 
 void PatientHistoryPanel::refresh()
 {
-    const std::optional<qint64> current = currentResultSet();
-    const bool samePatient = current && m_current && *current == *m_current;
-    m_current = current;
-    m_offers.clear();
-    if (current) {
-        if (const std::optional<QString> record = ResultSetRepository(m_store.db()).recordOf(*current);
-            record && !record->isEmpty())
-            m_offers = PatientHistory(m_store.db()).possibleSamePatient(record->toLongLong());
-    }
+    m_current = currentResultSet();
+    QString record;
+    if (m_current)
+        record = ResultSetRepository(m_store.db()).recordOf(*m_current).value_or(QString());
+    m_offers = record.isEmpty() ? QList<CaseRecordSummary>() : PatientHistory(m_store.db()).possibleSamePatient(record.toLongLong());
     const QSignalBlocker quiet(possibleSamePatient);
-    if (!samePatient)
-        possibleSamePatient->setChecked(false); // an offer is taken anew for each patient
+    if (record != m_currentRecord)
+        possibleSamePatient->setChecked(false); // an offer is taken anew for each case record
+    m_currentRecord = record;
     possibleSamePatient->setVisible(!m_offers.isEmpty());
     possibleSamePatient->setText(u"可能为同一病人：另有 %1 份同名同性别的病历（本病历无病历号），勾选后一并列出"_s.arg(m_offers.size()));
     showEarlier();

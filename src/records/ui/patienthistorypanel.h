@@ -50,6 +50,7 @@ private:
 
     DataStore &m_store;
     std::optional<qint64> m_current;
+    QString m_currentRecord; // the case record of m_current
     QList<CaseRecordSummary> m_offers;
     QList<PatientResultSet> m_earlier;
 };

@@ -97,7 +97,7 @@ void PatientHistoryViews::showTrend()
     const std::optional<PatientScope> scope = panel->scope();
     if (!scope)
         throw Error(u"请选择结果记录"_s);
-    const QList<TrendPoint> points = PatientHistory(m_store.db()).trend(scope->records, code);
+    const QList<TrendPoint> points = PatientHistory(m_store.db()).trend(scope->patient, code);
     const QString name = m_store.caseRecords().isOpen() ? m_store.caseRecords().text(tables::CaseRecord::name) : QString();
     TrendDialog dialog(u"%1 %2 趋势 — %3"_s.arg(code, items.text(tables::ResultItem::name), name),
                        items.text(tables::ResultItem::unit), points, m_parent);
