@@ -46,7 +46,7 @@ QList<DeltaLimit> DeltaLimitRepository::all() const
 
 void DeltaLimitRepository::replaceAll(const QList<DeltaLimit> &limits, const Session &session, const ChangeHistory &history)
 {
-    session.require(Action::ChangeRanges, Delta::table);
+    session.require(Action::ChangeDeltaLimits, Delta::table);
     if (const std::optional<DeltaTableProblem> problem = deltaTableProblem(limits))
         throw Error(u"第 %1 行：%2"_s.arg(problem->row + 1).arg(problem->reason));
 

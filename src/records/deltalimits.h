@@ -20,7 +20,7 @@ public:
     QList<DeltaLimit> all() const;
 
     // Replaces the whole table in one transaction with its history. Refused with AccessDenied unless
-    // the signed-in user may change ranges, and with cbc::Error naming the row and the reason when the
+    // the signed-in user may change the delta table (管理员), and with cbc::Error naming the row and the reason when the
     // table is not sound (deltaTableProblem); nothing is changed then.
     void replaceAll(const QList<DeltaLimit> &limits, const Session &session, const ChangeHistory &history);
 

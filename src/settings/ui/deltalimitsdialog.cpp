@@ -83,8 +83,8 @@ DeltaLimitsDialog::DeltaLimitsDialog(DataStore &store, QWidget *parent)
     connect(saveButton, &QPushButton::clicked, this, [this] { run([this] { save(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Everyone may look; only who may change ranges gets the editing commands.
-    const bool mayChange = store.session().may(Action::ChangeRanges);
+    // Everyone may look; only who may change the table gets the editing commands.
+    const bool mayChange = store.session().may(Action::ChangeDeltaLimits);
     for (QPushButton *command : {addButton, removeButton, importButton, saveButton})
         command->setEnabled(mayChange);
     if (!mayChange)
