@@ -40,4 +40,12 @@ std::pair<QString, QString> splitRangeText(const QString &range)
     return {range.left(dash), range.mid(dash + 1)};
 }
 
+std::optional<QString> catalogueCodeOf(const QString &typed)
+{
+    for (const CatalogueEntry &entry : catalogue())
+        if (entry.code.trimmed().compare(typed.trimmed(), Qt::CaseInsensitive) == 0)
+            return entry.code.trimmed();
+    return std::nullopt;
+}
+
 } // namespace cbc

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace cbc {
 
@@ -21,6 +22,10 @@ inline constexpr int kCatalogueSize = 20;
 
 // The catalogue, positions 0..19 (position k+1 in the operator's counting).
 const std::array<CatalogueEntry, kCatalogueSize> &catalogue();
+
+// The catalogue's code (without the blank some carry) of a code as typed, in any case; none when it
+// names no parameter.
+std::optional<QString> catalogueCodeOf(const QString &typed);
 
 // The two numbers of a range text, as written there ("4.0-10.0" -> "4.0", "10.0").
 std::pair<QString, QString> splitRangeText(const QString &range);

@@ -8,6 +8,8 @@
 #include "records/criticalvalues.h"
 #include "records/settingsrow.h"
 #include "records/datastore.h"
+#include "records/deltamarks.h"
+#include "records/patienthistory.h"
 #include "records/resultsets.h"
 #include "records/review.h"
 #include "report/templatereader.h"
@@ -95,6 +97,24 @@ QString takeUnreadableAgeNotes(QList<ReportRow> &items)
     return found ? unreadableAgeNote() : QString();
 }
 
+// Each item with the patient's previous value of its parameter and the delta mark, for a template
+// that asks for them; the built-in one does not.
+void addPreviousResults(Database &db, qint64 resultSetId, QList<ReportRow> &items)
+{
+    PatientHistory history(db);
+    const std::optional<PatientScope> scope = history.scopeOf(resultSetId);
+    const std::optional<PreviousResult> previous = scope ? history.previousResult(*scope) : std::nullopt;
+    const QHash<QString, DeltaFinding> findings = previous ? deltaFindingsOf(db, resultSetId) : QHash<QString, DeltaFinding>();
+    for (ReportRow &item : items) {
+        const QString code = item.value(tables::ResultItem::code).toString().trimmed();
+        const bool known = previous && previous->values.contains(code);
+        item.insert(QString::fromUtf16(PreviousFields::value), known ? previous->values.value(code).trimmed() : QString());
+        item.insert(QString::fromUtf16(PreviousFields::measuredAt), known ? previous->set.measuredAt.trimmed() : QString());
+        item.insert(QString::fromUtf16(PreviousFields::delta),
+                    findings.contains(code) ? QString::fromUtf16(kDeltaMark) : QString());
+    }
+}
+
 } // namespace
 
 LoadedTemplate loadReportTemplate(const DataFolder &folder)
@@ -134,6 +154,7 @@ ReportData collectReportData(Database &db, const ReportKeys &keys, const DataFol
     data.resultItems = markCorrectedValues(db, ResultSetRepository(db).itemRows(*keys.resultSetId), data.sample);
     data.review = reviewRow(db, keys.resultSetId, data.settings);
     data.review.insert(QString::fromUtf16(ReviewFields::ageNote), takeUnreadableAgeNotes(data.resultItems));
+    addPreviousResults(db, *keys.resultSetId, data.resultItems);
     for (int n = 1; n <= 3; ++n)
         data.pictures.insert(u"p%1"_s.arg(n), readPicture(folder.chartPicture(n)));
     return data;

@@ -263,6 +263,21 @@ void addPatientRanges(QSqlDatabase &db)
             execSql(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(Schema::quote(tables::ResultSet::table), Schema::quote(name)));
 }
 
+// A patient's earlier results: case records are one patient by 病历号, and offered as possibly one by
+// name and sex; the delta check table, empty at first. The indexes find a patient's records at once.
+void addPatientHistory(QSqlDatabase &db)
+{
+    namespace Delta = tables::DeltaLimit;
+    const Dialect d = Dialect::of(db);
+    if (!db.tables().contains(Delta::table))
+        execSql(db, createTable(Delta::table, {column(Delta::key, d.autoKeyType()), text(Delta::code),
+                                               text(Delta::maxChange), text(Delta::days)}));
+    const QString index = u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s;
+    execSql(db, index.arg(u"x_blh"_s, Schema::quote(CaseRecord::table), Schema::quote(CaseRecord::caseNumber)));
+    execSql(db, index.arg(u"x_name_sex"_s, Schema::quote(CaseRecord::table),
+                          Schema::quote(CaseRecord::name) + u", "_s + Schema::quote(CaseRecord::sex)));
+}
+
 // The tables and the columns of them that some part of the program reads or writes. A database that
 // lacks one of them would fail later, in the middle of an import.
 const std::vector<std::pair<QString, QStringList>> &usedColumns()
@@ -296,7 +311,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
                                                                          addQualityControlTables,
                                                                          addOutbox,
                                                                          addPatientRanges,
-                                                                         namePieces::create};
+                                                                         namePieces::create,
+                                                                         addPatientHistory};
     return steps;
 }
 

@@ -111,6 +111,16 @@ inline const QString criticalLow = u"critical_low"_s;
 inline const QString criticalHigh = u"critical_high"_s;
 } // namespace PatientRange
 
+// The delta check: per parameter code, the largest plausible change of a patient's value against the
+// previous result set within a number of days. Kept as typed.
+namespace DeltaLimit {
+inline const QString table = u"cbcdesk_delta"_s;
+inline const QString key = u"id"_s;
+inline const QString code = u"code"_s;
+inline const QString maxChange = u"max_change"_s;
+inline const QString days = u"days"_s;
+} // namespace DeltaLimit
+
 // The change history: one row a changed field.
 namespace History {
 inline const QString table = u"cbcdesk_history"_s;

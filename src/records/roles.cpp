@@ -40,6 +40,7 @@ bool mayDo(Role role, Action action)
     case Action::TakeTargetsFromRuns:
     case Action::ChangeSettings:
     case Action::ChangeRanges:
+    case Action::ChangeDeltaLimits:
         return role == Role::Administrator;
     }
     return false;
@@ -60,6 +61,8 @@ QString actionText(Action action)
         return u"修改设置"_s;
     case Action::ChangeRanges:
         return u"修改参考范围"_s;
+    case Action::ChangeDeltaLimits:
+        return u"修改差值检查表"_s;
     case Action::ManageQualityControl:
         return u"管理质控品和记录纠正措施"_s;
     case Action::TakeTargetsFromRuns:

@@ -24,6 +24,7 @@ enum class Action {
     ManageUsers,       // add, rename, remove users, set roles, reset passwords
     ChangeSettings,    // hospital panel, report title and logo, serial port, marker prefix, backup folder
     ChangeRanges,      // reference bounds
+    ChangeDeltaLimits, // the delta check table
     ChangeOwnPassword,
     ManageQualityControl, // control lots and their targets, corrective actions after a rejection
     TakeTargetsFromRuns,  // a control lot's targets from its own first runs instead of the sheet's

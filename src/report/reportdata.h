@@ -69,6 +69,14 @@ inline constexpr char16_t measuredAt[] = u"riqi";       // when the analyzer mea
 inline constexpr char16_t correctionNote[] = u"note";   // "*已修改" when a printed value was corrected
 } // namespace SampleFields
 
+// Fields of each row of "shuju" beyond its stored columns: the patient's previous result (the newest
+// result set of the same 病历号 measured before the printed one), for a template that prints "上次结果".
+namespace PreviousFields {
+inline constexpr char16_t value[] = u"previous";       // the previous value as stored; empty when none
+inline constexpr char16_t measuredAt[] = u"previous_at"; // when it was measured
+inline constexpr char16_t delta[] = u"delta";          // "Δ" when the change is beyond the delta table
+} // namespace PreviousFields
+
 // A corrected value is printed with this mark after it, and the note explains it once.
 inline constexpr char16_t kCorrectedMark[] = u" *";
 inline constexpr char16_t kCorrectedNote[] = u"*已修改";

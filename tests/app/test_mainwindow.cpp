@@ -59,13 +59,15 @@ private slots:
         window.startSession();
 
         QTabWidget *pages = window.pages();
-        QCOMPARE(pages->count(), 7);
+        QCOMPARE(pages->count(), 8);
         QVERIFY(pages->isTabVisible(0));
         for (int i = 1; i < 6; ++i)
             QVERIFY(!pages->isTabVisible(i));
         QCOMPARE(pages->tabText(0), u"病历表查询"_s);
         QVERIFY(pages->isTabVisible(6));
         QCOMPARE(pages->tabText(6), u"质控"_s);
+        QVERIFY(pages->isTabVisible(7));
+        QCOMPARE(pages->tabText(7), u"历史结果"_s);
         QCOMPARE(window.searchPage()->fromPicker->date(), today.addDays(-3));
         QCOMPARE(window.searchPage()->toPicker->date(), today);
         QVERIFY(cases.isOpen());

@@ -17,6 +17,7 @@ Verb outboxVerb();
 Verb sendVerb();
 Verb exportVerb();
 Verb rangesVerb();
+Verb trendVerb();
 
 const QList<Verb> &verbs()
 {
@@ -36,6 +37,7 @@ const QList<Verb> &verbs()
         sendVerb(),
         exportVerb(),
         rangesVerb(),
+        trendVerb(),
     };
     return all;
 }

@@ -25,6 +25,8 @@
 #include "records/ui/datasetgrid.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/recordviews.h"
+#include "records/ui/patienthistorypanel.h"
+#include "records/ui/patienthistoryviews.h"
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
 #include "app/ui/aboutbox.h"
@@ -427,12 +429,14 @@ QWidget *MainWindow::createPages()
     qualityControlTab->setWidget(m_qualityControl);
     m_qualityControlTab = qualityControlTab;
     m_pages->addTab(qualityControlTab, u"质控"_s);
+    m_patientHistoryTab = m_records->patientHistory->panel;
+    m_pages->addTab(m_patientHistoryTab, u"历史结果"_s);
     connect(m_qualityControl, &QualityControlPage::changed, this, [this] { guarded(this, [this] { m_controlBanner->refresh(); }); });
-    // Only the search page and the 质控 page can ever be shown, whatever key reaches the tab bar.
+    // Only the search page, the 质控 page and 历史结果 can ever be shown, whatever key reaches the tab bar.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (m_pages->widget(page) == m_qualityControlTab)
             guarded(this, [this] { m_qualityControl->refresh(); });
-        else if (page != 0)
+        else if (page != 0 && m_pages->widget(page) != m_patientHistoryTab)
             m_pages->setCurrentIndex(0);
     });
     return m_pages;
@@ -470,7 +474,7 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::startSession()
 {
     for (int page = 1; page < m_pages->count(); ++page) {
-        if (m_pages->widget(page) == m_qualityControlTab)
+        if (m_pages->widget(page) == m_qualityControlTab || m_pages->widget(page) == m_patientHistoryTab)
             continue;
         m_pages->setTabVisible(page, false);
         m_pages->setTabEnabled(page, false); // nor reachable from the keyboard

@@ -133,6 +133,7 @@ private:
     QString m_startNote;
     QualityControlPage *m_qualityControl = nullptr; // 质控
     QWidget *m_qualityControlTab = nullptr;         // the page's tab: the page in its scroll area
+    QWidget *m_patientHistoryTab = nullptr;         // 历史结果 beside the result grid
     ControlBanner *m_controlBanner = nullptr;
 };
 

@@ -48,9 +48,14 @@ HistoryViews::HistoryViews(DataStore &store, DatasetGrid *caseRecordList, Datase
     , m_correctedItems(new CorrectedItems(store.resultItems(), store.history(), this))
 {
     resultGrid->datasetModel().setCellNotes(
-        [this](int row, const QString &field) { return m_correctedItems->note(row, field); });
+        [this](int row, const QString &field) { return correctedNote(row, field); });
     connect(caseRecordHistoryAction, &QAction::triggered, this, &HistoryViews::showCaseRecordHistory);
     connect(resultItemHistoryAction, &QAction::triggered, this, &HistoryViews::showResultItemHistory);
+}
+
+QString HistoryViews::correctedNote(int row, const QString &field) const
+{
+    return m_correctedItems->note(row, field);
 }
 
 void HistoryViews::show(const std::function<void()> &opening)

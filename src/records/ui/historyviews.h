@@ -24,6 +24,9 @@ public:
     QAction *caseRecordHistoryAction; // 修改记录 of the case-record list
     QAction *resultItemHistoryAction; // 修改记录 of the result grid
 
+    // What a corrected cell held at first, for its mark and tooltip; empty for any other cell.
+    QString correctedNote(int row, const QString &field) const;
+
     // The current case record's history with its result sets', or the current result item's.
     void showCaseRecordHistory();
     void showResultItemHistory();

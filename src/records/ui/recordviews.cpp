@@ -8,6 +8,7 @@
 #include "db/tables.h"
 #include "records/ui/datasetgrid.h"
 #include "records/ui/historyviews.h"
+#include "records/ui/patienthistoryviews.h"
 #include "records/ui/patientpanel.h"
 #include "records/ui/resulteditstrip.h"
 #include "records/ui/searchpage.h"
@@ -43,6 +44,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     patientPanel = new PatientPanel(store.caseRecords(), parent);
     createResultLists(store, parent);
     history = new HistoryViews(store, searchPage->caseRecordList, resultGrid, parent);
+    patientHistory = new PatientHistoryViews(store, resultGrid, history, parent);
 
     connect(searchPage->searchButton, &QPushButton::clicked, this, &RecordViews::search);
     connect(searchPage->caseRecordList, &DatasetGrid::mouseReleased, this, &RecordViews::caseRecordListReleased);
@@ -55,6 +57,7 @@ RecordViews::RecordViews(DataStore &store, QWidget *parent)
     connect(resultEditStrip->saveButton, &QPushButton::clicked, this, &RecordViews::saveResultItem);
     connect(&m_editing, &RecordEditing::canCreateCaseRecordChanged, this, &RecordViews::canCreateCaseRecordChanged);
     connect(history, &HistoryViews::failed, this, &RecordViews::failed);
+    connect(patientHistory, &PatientHistoryViews::failed, this, &RecordViews::failed);
     connect(&m_follower, &RecordFollower::followed, this, &RecordViews::resultsFollowed);
     connect(&m_follower, &RecordFollower::failed, this, &RecordViews::failed);
     searchPage->caseRecordList->setLeaveCheck([this] { return settleCaseRecordChanges(); });

@@ -14,6 +14,7 @@ namespace cbc {
 
 class DatasetGrid;
 class HistoryViews;
+class PatientHistoryViews;
 class PatientPanel;
 class ResultEditStrip;
 class SearchPage;
@@ -42,6 +43,7 @@ public:
     ResultEditStrip *resultEditStrip; // Panel4
     DatasetGrid *resultGrid;          // DBGrid2
     HistoryViews *history;            // 修改记录 in the case-record list and the result grid
+    PatientHistoryViews *patientHistory; // 历史结果, the Δ marks and 趋势图 of the result grid
 
     void search();                                 // Button1Click, 查询
     void caseRecordListReleased();                 // DBGrid3MouseUp

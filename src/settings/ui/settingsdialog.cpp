@@ -10,6 +10,7 @@
 #include "settings/settingsrules.h"
 #include "settings/ui/logobox.h"
 #include "settings/ui/passwordbinding.h"
+#include "settings/ui/deltalimitsdialog.h"
 #include "settings/ui/patientrangesdialog.h"
 #include "settings/ui/portlistbox.h"
 
@@ -68,6 +69,7 @@ void SettingsDialog::connectCommands()
     connect(saveUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveUser(); }); });
     connect(deleteUserButton, &QPushButton::clicked, this, [this] { runCommand([this] { deleteUser(); }); });
     connect(patientRangesButton, &QPushButton::clicked, this, [this] { runCommand([this] { openPatientRanges(); }); });
+    connect(deltaLimitsButton, &QPushButton::clicked, this, [this] { runCommand([this] { openDeltaLimits(); }); });
     connect(editRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { editRange(); }); });
     connect(saveRangeButton, &QPushButton::clicked, this, [this] { runCommand([this] { saveRange(); }); });
     connect(browseBackupFolderButton, &QPushButton::clicked, this, [this] { chooseBackupFolder(); });
@@ -228,6 +230,14 @@ void SettingsDialog::openPatientRanges()
     if (!m_store)
         return;
     PatientRangesDialog dialog(*m_store, this);
+    dialog.exec();
+}
+
+void SettingsDialog::openDeltaLimits()
+{
+    if (!m_store)
+        return;
+    DeltaLimitsDialog dialog(*m_store, this);
     dialog.exec();
 }
 

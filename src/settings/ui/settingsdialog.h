@@ -51,6 +51,7 @@ public:
     void editRange();       // Button5Click: 编辑
     void saveRange();       // Button6Click: 保存 of the range panel
     void openPatientRanges(); // the ranges by sex and age, in a window of their own
+    void openDeltaLimits();   // the delta check table, in a window of its own
     void chooseBackupFolder(); // 浏览…: the chosen folder goes into the box as if typed
 
     PortListBox *portBox = nullptr;            // DBComboBox1: 串口, coma1
@@ -69,6 +70,7 @@ public:
     QPushButton *saveUserButton = nullptr;     // Button3: 保存
     QPushButton *deleteUserButton = nullptr;   // Button4: 删除
     QPushButton *patientRangesButton = nullptr; // opens the ranges by sex and age
+    QPushButton *deltaLimitsButton = nullptr;   // opens the delta check table
     QPushButton *editRangeButton = nullptr;    // Button5: 编辑
     QPushButton *saveRangeButton = nullptr;    // Button6: 保存
     QLineEdit *lowerBoundEdit = nullptr;       // DBLabeledEdit6: 最小值, vv

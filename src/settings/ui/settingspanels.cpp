@@ -117,6 +117,7 @@ void SettingsDialog::buildRangePanel()
 {
     m_rangePanel = panel(this, u"Panel4"_s, {width() - 345, 0, 345, height()});
     patientRangesButton = button(m_rangePanel, u"patientRangesButton"_s, u"按性别和年龄的参考范围…"_s, {40, 16, 204, 25});
+    deltaLimitsButton = button(m_rangePanel, u"deltaLimitsButton"_s, u"差值检查…"_s, {250, 16, 88, 25});
     editRangeButton = button(m_rangePanel, u"Button5"_s, u"编辑"_s, {40, 56, 75, 25});
     saveRangeButton = button(m_rangePanel, u"Button6"_s, u"保存"_s, {169, 56, 75, 25});
     lowerBoundEdit = labeledEdit(m_rangePanel, u"DBLabeledEdit6"_s, u"最小值"_s, {40, 112, 81, kEditHeight});
