@@ -86,6 +86,11 @@ QStringList Dialect::rowTriggerStatements(const QString &name, const QString &ev
             u"CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(name, event, table)};
 }
 
+QString Dialect::beginWriteStatement() const
+{
+    return onServer() ? QString() : u"BEGIN IMMEDIATE"_s;
+}
+
 QString Dialect::upgradeLockStatement() const
 {
     return onServer() ? u"SELECT pg_advisory_xact_lock(7412001)"_s : QString();

@@ -48,6 +48,11 @@ public:
     QStringList rowTriggerStatements(const QString &name, const QString &event, const QString &table,
                                      const QString &body) const;
 
+    // Begins a transaction that will write. SQLite takes the write lock at once, waiting for it as for
+    // any lock: a transaction that read first and wrote later would fail at once, without waiting,
+    // when another connection wrote in between. Empty where the driver's own begin serves.
+    QString beginWriteStatement() const;
+
     // Taken inside the transaction of a schema upgrade, so that workstations starting together on one
     // server upgrade one after the other; empty where the engine needs none.
     QString upgradeLockStatement() const;

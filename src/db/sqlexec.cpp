@@ -112,9 +112,13 @@ Transaction::Transaction(QSqlDatabase db)
             openTransactions().remove(m_db.connectionName());
             throw;
         }
-        if (!m_db.transaction()) {
+        const QString begin = Dialect::of(m_db).beginWriteStatement();
+        QSqlQuery beginning(m_db);
+        const bool begun = begin.isEmpty() ? m_db.transaction() : beginning.exec(begin);
+        if (!begun) {
+            const QSqlError error = begin.isEmpty() ? m_db.lastError() : beginning.lastError();
             openTransactions().remove(m_db.connectionName());
-            throwSqlError(m_db.lastError());
+            throwSqlError(error);
         }
         markTransactionOpen(m_db, true);
         m_outermost = true;
