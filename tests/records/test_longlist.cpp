@@ -201,6 +201,28 @@ private slots:
         QCOMPARE(cases.valueAt(kRecords - 11, u"name"_s).toString(), u"末尾"_s); // a row before it left
     }
 
+    // Rows removed elsewhere after the list learnt its length: the list keeps its length, the rows
+    // still stored stay in order and the places left over show empty, until the list is opened again.
+    void rowsRemovedElsewhereLeaveEmptyPlaces()
+    {
+        TempStore t;
+        storeRecords(t);
+        cbc::RecordEditing editing(*t.store);
+        Dataset &cases = search(t, editing);
+        cases.locate();
+        const QList<qint64> before = storedKeys(t);
+        const QList<qint64> removed = before.mid(kRecords - 30, 5); // on the last day, not read yet
+        for (qint64 key : removed)
+            cbc::execSql(t.store->database(), u"DELETE FROM x WHERE no = :no"_s, {{u":no"_s, key}});
+        QList<qint64> listed = listedKeys(cases);
+        QCOMPARE(listed.size(), kRecords);
+        QCOMPARE(listed.count(0), removed.size());
+        listed.removeAll(0);
+        QCOMPARE(listed, storedKeys(t));
+        cases.moveTo(kRecords - 1);
+        QCOMPARE(cases.text(u"name"_s), QString());
+    }
+
     void aGridShowsTheWholeLengthAndGoesToTheRealLastRow()
     {
         TempStore t;
