@@ -729,12 +729,7 @@ std::vector<qint64> Dataset::keysOfValue(const QVariant &value, const QVariant &
 
 QHash<qint64, QByteArray> Dataset::rowsByKey(const std::vector<qint64> &keys) const
 {
-    std::vector<qint64> wanted;
-    std::copy_if(keys.begin(), keys.end(), std::back_inserter(wanted),
-                 [](qint64 key) { return key != ListPositions::kGone; });
     QHash<qint64, QByteArray> rows;
-    if (wanted.empty())
-        return rows;
     QStringList columns;
     for (const QString &field : fieldNames())
         columns << Schema::quote(field);
@@ -742,7 +737,7 @@ QHash<qint64, QByteArray> Dataset::rowsByKey(const std::vector<qint64> &keys) co
                                    u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(columns.join(u", "_s),
                                                                               Schema::quote(m_table),
                                                                               Schema::quote(m_keyField),
-                                                                              keyList(wanted)),
+                                                                              keyList(keys)),
                                    {});
     const int keyIndex = m_columns.indexOf(m_keyField);
     while (nextRow(query))

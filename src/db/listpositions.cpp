@@ -1,6 +1,7 @@
 #include "db/listpositions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace cbc {
 
@@ -63,7 +64,9 @@ QList<QByteArray> &ListPositions::page(int number)
     keys.reserve(last - first + 1);
     for (int position = first; position <= last; ++position)
         keys.push_back(keyAt(position));
-    const QHash<qint64, QByteArray> rows = m_reading.rowsOf(keys);
+    std::vector<qint64> stored;
+    std::copy_if(keys.begin(), keys.end(), std::back_inserter(stored), [](qint64 key) { return key != kGone; });
+    const QHash<qint64, QByteArray> rows = stored.empty() ? QHash<qint64, QByteArray>() : m_reading.rowsOf(stored);
     QList<QByteArray> &read = m_pages[number];
     read.reserve(qsizetype(keys.size()));
     for (qint64 key : keys)

@@ -33,8 +33,8 @@ public:
         bool keysRead = false;
         std::vector<qint64> keys;
     };
-    // How the rows are read: a group's keys in order, and packed rows by key (a key without a row
-    // is missing from the answer).
+    // How the rows are read: a group's keys in order, and packed rows by key (never asked for none;
+    // a key without a row is missing from the answer).
     struct Reading
     {
         std::function<std::vector<qint64>(const Group &group)> keysOf;
