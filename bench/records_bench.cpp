@@ -4,6 +4,10 @@
 // a result-set click; each once with our indexes and once with the same statement told to use none
 // ("NOT INDEXED"), which gives the ratio on the same data in the same run.
 //
+// After them, a ten-year search as the window works on it (CBCDESK_BENCH_NO_LISTS leaves it out): its
+// length learnt after the first screen, Ctrl+End and jumps, typing, 保存, 新建病历 and 删除 beside it (what
+// they write is removed again), and resident memory after scrolling through all of it.
+//
 // The database is built once (a few minutes, run under nice) into build-bench/, or CBCDESK_BENCH_DIR.
 // CBCDESK_BENCH_CASES makes a smaller one for a quick look.
 //
@@ -22,6 +26,7 @@
 #include "records/resultsetlists.h"
 #include "db/schema.h"
 #include "db/sqlexec.h"
+#include "db/tables.h"
 #include "records/ui/datasetmodel.h"
 #include "samplehistograms.h"
 
@@ -296,10 +301,14 @@ void openEngines()
     engines().push_back({"PostgreSQL", openTimed("PostgreSQL", spec), openWithoutIndexScans(spec)});
 }
 
-// From the statement to the list model's first screen (the rows a list of 40 lines shows).
-void openIntoModel(const Engine &engine, cbc::Dataset &dataset, Indexes indexes, cbc::DatasetModel &model)
+// From the statement to the list model's first screen (the rows a list of 40 lines shows). The
+// case-record list is read in the order the window's search gives it.
+void openIntoModel(const Engine &engine, cbc::Dataset &dataset, Indexes indexes, cbc::DatasetModel &model,
+                   const QString &order = {})
 {
     engine.prepare(dataset, indexes);
+    if (!order.isEmpty())
+        dataset.setListOrder(order);
     dataset.open();
     benchmark::DoNotOptimize(model.index(std::min(model.rowCount(), 40) - 1, 0).data());
 }
@@ -327,7 +336,7 @@ void search(benchmark::State &state, Engine &engine, cbc::CaseSearch search, Ind
         cbc::applyCaseSearch(cases, search);
         if (nameIndex == NameIndex::Left)
             withoutNamePieces(cases);
-        openIntoModel(engine, cases, indexes, model);
+        openIntoModel(engine, cases, indexes, model, cbc::tables::CaseRecord::date);
         rows = model.rowCount();
     }
     state.counters[u"rows"_s.toStdString()] = double(rows);
@@ -477,6 +486,148 @@ void reportMemoryPerRow(Engine &engine)
     cases.close();
 }
 
+// Beside a ten-year list, as the window works on it: the list located after its first screen, Ctrl+End
+// and jumps, typing into the current record, 保存, 新建病历 and 删除, and a walk over the whole list;
+// times and resident memory once each (what is written is removed again, history rows included).
+class TenYearList
+{
+public:
+    explicit TenYearList(Engine &engine)
+        : m_engine(engine)
+        , m_store(*engine.store)
+        , m_editing(m_store)
+        , m_cases(m_store.caseRecords())
+        , m_model(m_cases, {{u"姓名"_s, u"name"_s}, {u"检查日期"_s, u"date"_s}})
+    {
+    }
+
+    void run()
+    {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const long login = residentKilobytes();
+        const qint64 historyBefore = lastHistoryId();
+        const double firstScreen = timed([&] {
+            m_editing.search(lastDays(kDays));
+            showScreen(0);
+        });
+        const double locate = timed([&] { m_cases.locate(); });
+        print("first screen %.1f ms, then its length (%d rows) in %.1f ms", firstScreen, m_cases.rowCount(), locate);
+        const double ctrlEnd = timed([&] { jumpTo(m_cases.rowCount() - 1); });
+        const bool lastIsLast = m_cases.value(cbc::tables::CaseRecord::key) == lastKeyOfTenYears();
+        const double middle = timed([&] { jumpTo(m_cases.rowCount() / 2); });
+        double farthest = 0;
+        for (int i = 1; i <= 5; ++i)
+            farthest = std::max(farthest, timed([&] { jumpTo(int(m_cases.rowCount() * (i / 6.0))); }));
+        print("Ctrl+End %.1f ms (%s), to the middle %.1f ms, five more jumps at most %.1f ms", ctrlEnd,
+              lastIsLast ? "the real last row" : "NOT the last row", middle, farthest);
+        writes();
+        walk(login);
+        m_cases.close();
+        cbc::execSql(m_store.database(), u"DELETE FROM %1 WHERE %2 > :before"_s.arg(cbc::tables::History::table,
+                                                                                  cbc::tables::History::key),
+                     {{u":before"_s, historyBefore}});
+    }
+
+private:
+    template<typename Step>
+    static double timed(const Step &step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    template<typename... Args>
+    void print(const char *format, Args... args)
+    {
+        std::printf("%s ten-year list: ", m_engine.name.c_str());
+        std::printf(format, args...);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    // What a list of 40 lines shows from row first on.
+    void showScreen(int first)
+    {
+        const int last = std::min(first + 40, m_model.rowCount());
+        for (int row = first; row < last; ++row)
+            benchmark::DoNotOptimize(m_model.index(row, 0).data());
+    }
+
+    void jumpTo(int row)
+    {
+        m_cases.moveTo(row);
+        showScreen(std::max(0, row - 39));
+    }
+
+    qint64 lastHistoryId()
+    {
+        QSqlQuery query = cbc::execSql(m_store.database(), u"SELECT MAX(%1) FROM %2"_s.arg(cbc::tables::History::key,
+                                                                                         cbc::tables::History::table));
+        return cbc::nextRow(query) ? query.value(0).toLongLong() : 0;
+    }
+
+    QVariant lastKeyOfTenYears()
+    {
+        QSqlQuery query = cbc::execSql(
+            m_store.database(), u"SELECT no FROM x WHERE \"date\" BETWEEN :from AND :to ORDER BY \"date\" DESC, no DESC LIMIT 1"_s,
+            {{u":from"_s, kLastDay.addDays(-kDays).toString(Qt::ISODate)}, {u":to"_s, kLastDay.toString(Qt::ISODate)}});
+        return cbc::nextRow(query) ? query.value(0) : QVariant();
+    }
+
+    void writes()
+    {
+        const QString name = cbc::tables::CaseRecord::name;
+        double typing = 0, save = 0, create = 0, remove = 0;
+        jumpTo(m_cases.rowCount() / 2);
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const long before = residentKilobytes();
+        constexpr int kRounds = 5;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString stored = m_cases.text(name);
+            typing = std::max(typing, timed([&] { m_cases.setValue(name, stored + u"甲"_s); }));
+            save = std::max(save, timed([&] { m_editing.save(kLastDay); }));
+            m_cases.setValue(name, stored);
+            m_editing.save(kLastDay);
+            create = std::max(create, timed([&] { m_editing.newCaseRecord(kLastDay); }));
+            remove = std::max(remove, timed([&] { m_cases.remove(); }));
+            m_editing.save(kLastDay);
+            jumpTo(m_cases.rowCount() / 2 + round);
+        }
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const long after = residentKilobytes();
+        print("at most of %d: typing %.1f ms, 保存 %.1f ms, 新建病历 %.1f ms, 删除 %.1f ms; memory %+.1f MB", kRounds,
+              typing, save, create, remove, (after - before) / 1024.0);
+    }
+
+    // Scrolled from the first screen to the last, a screen at a time.
+    void walk(long login)
+    {
+        const double all = timed([&] {
+            for (int first = 0; first < m_model.rowCount(); first += 40)
+                showScreen(first);
+        });
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        print("scrolled through all %d rows in %.0f ms; resident memory %+.1f MB against after login",
+              m_model.rowCount(), all, (residentKilobytes() - login) / 1024.0);
+    }
+
+    Engine &m_engine;
+    cbc::DataStore &m_store;
+    cbc::RecordEditing m_editing;
+    cbc::Dataset &m_cases;
+    cbc::DatasetModel m_model;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -488,6 +639,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
+    if (!qEnvironmentVariableIsSet("CBCDESK_BENCH_NO_LISTS"))
+        for (Engine &engine : engines())
+            TenYearList(engine).run();
     if (!qEnvironmentVariableIsSet("CBCDESK_BENCH_NO_MEMORY"))
         for (Engine &engine : engines())
             reportMemoryPerRow(engine);

@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "common/dayformat.h"
+#include "db/listpositions.h"
 #include "db/packedrow.h"
 #include "db/serverreader.h"
 #include "db/schema.h"
@@ -46,9 +47,19 @@ Dataset::~Dataset()
     m_reader.reset(); // before the server reader whose cursor it may read
 }
 
+QString Dataset::listedStatement() const
+{
+    if (m_orderField.isEmpty())
+        return statement();
+    // The statement's last line may end in a comment.
+    return u"SELECT * FROM (\n%1\n) AS listed ORDER BY %2, %3"_s.arg(statement(), Schema::quote(m_orderField),
+                                                                   Schema::quote(m_keyField));
+}
+
 void Dataset::setStatement(const QString &line)
 {
     close();
+    m_orderField.clear();
     m_lines = QStringList{line};
 }
 
@@ -112,10 +123,10 @@ std::unique_ptr<RowReader> Dataset::openRows(Rows expected)
     if (dialect().onServer()) {
         if (!m_serverReader)
             m_serverReader = std::make_unique<ServerReader>(m_connection);
-        return expected == Rows::Few ? m_serverReader->readWhole(statement(), m_parameters)
-                                     : m_serverReader->openCursor(statement(), m_parameters, kFirstRows);
+        return expected == Rows::Few ? m_serverReader->readWhole(listedStatement(), m_parameters)
+                                     : m_serverReader->openCursor(listedStatement(), m_parameters, kFirstRows);
     }
-    return std::make_unique<StatementRows>(runStatement(m_connection, statement(), m_parameters));
+    return std::make_unique<StatementRows>(runStatement(m_connection, listedStatement(), m_parameters));
 }
 
 void Dataset::open(Rows expected)
@@ -126,6 +137,9 @@ void Dataset::open(Rows expected)
     if (!returnsRows(statement()))
         throw Error(u"该语句不返回记录，不能打开：%1"_s.arg(statement()));
     m_reader.reset();
+    m_positions.reset();
+    m_inserted.clear();
+    m_written.clear();
     m_reader = openRows(expected);
     m_columns = m_reader->columns();
     m_rows = readRows(kFirstRows);
@@ -143,6 +157,9 @@ void Dataset::close()
     m_pending = QSqlRecord();
     m_changed.clear();
     m_rows.clear();
+    m_inserted.clear();
+    m_written.clear();
+    m_positions.reset();
     m_reader.reset();
     m_current = -1;
     m_atEnd = true;
@@ -175,17 +192,31 @@ QList<QByteArray> Dataset::readRows(int count)
     }
     if (m_reader->atEnd())
         m_reader.reset(); // the statement has no further rows
+    if (!m_written.isEmpty())
+        rows.removeIf([this](const QByteArray &row) { return m_written.contains(keyOf(row)); });
     return rows;
+}
+
+void Dataset::insertStoredRows(int count, const std::function<void()> &change)
+{
+    // Read rows go before the ones this dataset inserted.
+    const int first = storedCount();
+    emit rowsAboutToBeFetched(first, first + count - 1);
+    change();
+    if (m_current >= first)
+        m_current += count;
+    emit rowsFetched();
 }
 
 void Dataset::fetchMore(int count)
 {
-    const QList<QByteArray> fetched = readRows(count);
-    if (fetched.isEmpty())
+    while (m_reader) {
+        const QList<QByteArray> fetched = readRows(count);
+        if (fetched.isEmpty())
+            continue; // all were rows this dataset wrote: read on
+        insertStoredRows(int(fetched.size()), [&] { m_rows.append(fetched); });
         return;
-    emit rowsAboutToBeFetched(rowCount(), rowCount() + int(fetched.size()) - 1);
-    m_rows.append(fetched);
-    emit rowsFetched();
+    }
 }
 
 void Dataset::fetchAll()
@@ -198,7 +229,7 @@ void Dataset::next()
 {
     requireOpen("Next");
     finishPending();
-    if (m_current + 1 >= rowCount())
+    if (m_current + 1 >= storedCount())
         fetchMore(kFetchRows);
     if (m_current + 1 < rowCount()) {
         ++m_current;
@@ -212,9 +243,18 @@ void Dataset::moveTo(int row)
 {
     requireOpen("Move");
     finishPending();
-    while (row >= rowCount() && canFetchMore())
-        fetchMore(kFetchRows);
-    if (m_rows.isEmpty()) {
+    if (row >= storedCount() && canFetchMore()) {
+        if (m_orderField.isEmpty()) {
+            while (row >= rowCount() && canFetchMore())
+                fetchMore(kFetchRows);
+        } else {
+            const int fromEnd = rowCount() - row; // a row this dataset inserted keeps its place from the end
+            locate();
+            if (fromEnd > 0)
+                row = rowCount() - fromEnd;
+        }
+    }
+    if (isEmpty()) {
         m_atEnd = true;
         return;
     }
@@ -240,7 +280,7 @@ QVariant Dataset::value(const QString &field) const
         throw Error(u"字段 %1 不存在"_s.arg(field));
     if (isEditing())
         return record.value(index);
-    return m_current >= 0 ? packedrow::value(m_rows[m_current], index) : QVariant();
+    return m_current >= 0 ? packedrow::value(rowAt(m_current), index) : QVariant();
 }
 
 QString Dataset::text(const QString &field) const
@@ -273,7 +313,13 @@ QVariant Dataset::valueAt(int row, const QString &field) const
     if (isEditing() && row == currentRow())
         return m_pending.value(field);
     const int index = m_columns.indexOf(field);
-    return index < 0 ? QVariant() : packedrow::value(m_rows[row], index);
+    if (index < 0)
+        return {};
+    try {
+        return packedrow::value(rowAt(row), index);
+    } catch (const Error &) {
+        return {}; // a list draws what it can; the current row's reading reports the failure
+    }
 }
 
 void Dataset::setValue(const QString &field, const QVariant &value)
@@ -307,12 +353,12 @@ void Dataset::edit()
     requireOpen("Edit");
     if (isEditing())
         return;
-    if (m_rows.isEmpty()) {
+    if (isEmpty()) {
         insert();
         return;
     }
-    fetchAll(); // what is written must not turn up again in rows fetched later
-    m_pending = packedrow::toRecord(m_rows[m_current], m_columns);
+    readAllUnlessOrdered();
+    m_pending = packedrow::toRecord(rowAt(m_current), m_columns);
     m_changed.clear();
     setState(State::Edit);
 }
@@ -321,7 +367,7 @@ void Dataset::insert()
 {
     requireOpen("Insert");
     finishPending();
-    fetchAll();
+    readAllUnlessOrdered();
     m_pending = emptyRecord();
     m_changed.clear();
     setState(State::Insert);
@@ -366,7 +412,7 @@ void Dataset::refreshCurrentRow()
     const QSqlRecord full = storedRow(keyValue());
     if (full.isEmpty())
         return;
-    m_rows[m_current] = packedrow::fromRecord(asListed(full));
+    replaceRow(m_current, packedrow::fromRecord(asListed(full)));
     emit rowUpdated(m_current);
     emit currentRowChanged();
 }
@@ -379,8 +425,8 @@ void Dataset::remove()
         return;
     }
     cancel();
-    fetchAll();
-    if (m_rows.isEmpty())
+    readAllUnlessOrdered();
+    if (isEmpty())
         throw Error(u"没有可删除的记录"_s);
     if (m_writeCheck)
         m_writeCheck(Write::Delete);
@@ -393,9 +439,9 @@ void Dataset::remove()
     execSql(db, u"DELETE FROM %1 WHERE %2 = :key"_s.arg(Schema::quote(m_table), Schema::quote(m_keyField)),
             {{u":key"_s, key}});
     transaction.commit();
-    m_rows.removeAt(m_current);
+    removeRow(m_current);
     m_current = std::min(m_current, rowCount() - 1);
-    m_atEnd = m_rows.isEmpty();
+    m_atEnd = isEmpty();
     emit rowsReset();
     emit currentRowChanged();
 }
@@ -440,7 +486,7 @@ QVariant Dataset::keyValue() const
     const int index = m_columns.indexOf(m_keyField);
     if (index < 0)
         throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
-    return packedrow::value(m_rows[m_current], index);
+    return packedrow::value(rowAt(m_current), index);
 }
 
 void Dataset::refuseInvalidDays() const
@@ -480,7 +526,8 @@ void Dataset::postInsert()
     if (m_history)
         m_history->recordInsert(m_table, m_keyField, full);
     transaction.commit();
-    m_rows.append(packedrow::fromRecord(asListed(full)));
+    markWritten(key);
+    m_inserted.append(packedrow::fromRecord(asListed(full)));
     m_current = rowCount() - 1;
     m_atEnd = false;
     m_pending = QSqlRecord();
@@ -517,7 +564,8 @@ void Dataset::postEdit()
     if (m_history && !before.isEmpty())
         m_history->recordUpdate(m_table, m_keyField, before, full);
     transaction.commit();
-    m_rows[m_current] = packedrow::fromRecord(asListed(full));
+    markWritten(key);
+    replaceRow(m_current, packedrow::fromRecord(asListed(full)));
     m_pending = QSqlRecord();
     m_changed.clear();
     setState(State::Browse);
@@ -550,6 +598,193 @@ QSqlRecord Dataset::asListed(const QSqlRecord &full) const
     for (int i = 0; i < record.count(); ++i)
         record.setValue(i, full.value(record.fieldName(i)));
     return record;
+}
+
+int Dataset::storedCount() const
+{
+    return m_positions ? m_positions->count() : int(m_rows.size());
+}
+
+QByteArray Dataset::rowAt(int row) const
+{
+    const int stored = storedCount();
+    if (row >= stored)
+        return m_inserted.at(row - stored);
+    return m_positions ? m_positions->rowAt(row) : m_rows.at(row);
+}
+
+void Dataset::replaceRow(int row, const QByteArray &packed)
+{
+    const int stored = storedCount();
+    if (row >= stored)
+        m_inserted[row - stored] = packed;
+    else if (m_positions)
+        m_positions->replaceRow(row, packed);
+    else
+        m_rows[row] = packed;
+}
+
+void Dataset::removeRow(int row)
+{
+    const int stored = storedCount();
+    if (row >= stored)
+        m_inserted.removeAt(row - stored);
+    else if (m_positions)
+        m_positions->removeAt(row);
+    else
+        m_rows.removeAt(row);
+}
+
+qint64 Dataset::keyOf(const QByteArray &packed) const
+{
+    const int index = m_columns.indexOf(m_keyField);
+    if (index < 0)
+        throw Error(u"查询结果中没有主键字段 %1，无法写回"_s.arg(m_keyField));
+    return packedrow::value(packed, index).toLongLong();
+}
+
+void Dataset::markWritten(const QVariant &key)
+{
+    m_written.insert(key.toLongLong());
+    if (m_positions)
+        m_positions->leaveOut(key.toLongLong());
+}
+
+void Dataset::readAllUnlessOrdered()
+{
+    // Without an order, rows read after a write could not be told from the written ones.
+    if (m_orderField.isEmpty())
+        fetchAll();
+}
+
+namespace {
+
+const QString kAfterValue = u"cbcdeskAfterValue"_s;
+const QString kAfterKey = u"cbcdeskAfterKey"_s;
+
+// Integers written into the statement: keys are numbers the database made.
+QString keyList(const std::vector<qint64> &keys)
+{
+    QStringList texts;
+    texts.reserve(qsizetype(keys.size()));
+    for (qint64 key : keys)
+        texts << QString::number(key);
+    return texts.join(u',');
+}
+
+} // namespace
+
+std::vector<std::pair<QVariant, int>> Dataset::countRowsAfter(const QByteArray &lastRead) const
+{
+    const QString order = Schema::quote(m_orderField);
+    const QString key = Schema::quote(m_keyField);
+    QHash<QString, QVariant> parameters = m_parameters;
+    QString after;
+    if (!lastRead.isEmpty()) {
+        after = u" WHERE %1 > :%3 OR (%1 = :%3 AND %2 > :%4)"_s.arg(order, key, kAfterValue, kAfterKey);
+        parameters.insert(kAfterValue, packedrow::value(lastRead, m_columns.indexOf(m_orderField)));
+        parameters.insert(kAfterKey, keyOf(lastRead));
+    }
+    const QString from = u" FROM (\n%1\n) AS listed"_s.arg(statement()) + after;
+    std::vector<std::pair<QVariant, int>> counts;
+    QSqlQuery counted = runStatement(m_connection, u"SELECT %1, COUNT(*)"_s.arg(order) + from
+                                                       + u" GROUP BY %1 ORDER BY %1"_s.arg(order), parameters);
+    while (nextRow(counted))
+        counts.emplace_back(counted.value(0), counted.value(1).toInt());
+    if (m_written.isEmpty())
+        return counts;
+    // Rows this dataset wrote are listed where the writing left them, not where they now sort.
+    const std::vector<qint64> written(m_written.cbegin(), m_written.cend());
+    QSqlQuery moved = runStatement(m_connection,
+                                   u"SELECT %1"_s.arg(order) + from + (after.isEmpty() ? u" WHERE "_s : u" AND "_s)
+                                       + u"%1 IN (%2)"_s.arg(key, keyList(written)),
+                                   parameters);
+    while (nextRow(moved)) {
+        const QVariant value = moved.value(0);
+        const auto found = std::find_if(counts.begin(), counts.end(),
+                                        [&](const auto &count) { return sameValue(count.first, value); });
+        if (found != counts.end())
+            --found->second;
+    }
+    return counts;
+}
+
+std::vector<qint64> Dataset::keysOfValue(const QVariant &value, const QVariant &afterKey) const
+{
+    const QString order = Schema::quote(m_orderField);
+    const QString key = Schema::quote(m_keyField);
+    QHash<QString, QVariant> parameters = m_parameters;
+    parameters.insert(kAfterValue, value);
+    QString statementText = u"SELECT %2 FROM (\n%3\n) AS listed WHERE %1 = :%4"_s.arg(order, key, statement(), kAfterValue);
+    if (afterKey.isValid()) {
+        statementText += u" AND %1 > :%2"_s.arg(key, kAfterKey);
+        parameters.insert(kAfterKey, afterKey);
+    }
+    QSqlQuery query = runStatement(m_connection, statementText + u" ORDER BY "_s + key, parameters);
+    std::vector<qint64> keys;
+    while (nextRow(query))
+        keys.push_back(query.value(0).toLongLong());
+    return keys;
+}
+
+QHash<qint64, QByteArray> Dataset::rowsByKey(const std::vector<qint64> &keys) const
+{
+    QHash<qint64, QByteArray> rows;
+    QStringList columns;
+    for (const QString &field : fieldNames())
+        columns << Schema::quote(field);
+    QSqlQuery query = runStatement(m_connection,
+                                   u"SELECT %1 FROM %2 WHERE %3 IN (%4)"_s.arg(columns.join(u", "_s),
+                                                                              Schema::quote(m_table),
+                                                                              Schema::quote(m_keyField),
+                                                                              keyList(keys)),
+                                   {});
+    const int keyIndex = m_columns.indexOf(m_keyField);
+    while (nextRow(query))
+        rows.insert(query.value(keyIndex).toLongLong(), packedrow::fromQuery(query, m_columns.count()));
+    return rows;
+}
+
+void Dataset::locate()
+{
+    if (!canLocate() || m_positions)
+        return;
+    const int orderIndex = m_columns.indexOf(m_orderField);
+    if (orderIndex < 0)
+        throw Error(u"查询结果中没有排序字段 %1"_s.arg(m_orderField));
+    // The rows read so far keep their places, grouped as read.
+    std::vector<ListPositions::Group> groups;
+    for (const QByteArray &row : std::as_const(m_rows)) {
+        const QVariant value = packedrow::value(row, orderIndex);
+        if (groups.empty() || !sameValue(groups.back().value, value))
+            groups.push_back({value, {}, 0, true, {}});
+        groups.back().keys.push_back(keyOf(row));
+        ++groups.back().count;
+    }
+    const QByteArray lastRead = m_rows.isEmpty() ? QByteArray() : m_rows.last();
+    for (const auto &[value, count] : countRowsAfter(lastRead)) {
+        const bool partlyRead = !groups.empty() && groups.back().keysRead && sameValue(groups.back().value, value);
+        groups.push_back({value, partlyRead ? QVariant(keyOf(lastRead)) : QVariant(), std::max(count, 0), false, {}});
+    }
+    ListPositions::Reading reading{
+        [this](const ListPositions::Group &group) { return keysOfValue(group.value, group.afterKey); },
+        [this](const std::vector<qint64> &keys) { return rowsByKey(keys); },
+    };
+    auto positions = std::make_unique<ListPositions>(std::move(groups), std::move(reading));
+    for (qint64 key : std::as_const(m_written))
+        positions->leaveOut(key);
+    positions->keepRows(0, m_rows);
+    const int unread = positions->count() - int(m_rows.size());
+    m_reader.reset(); // what is left of the statement is read by position from now on
+    if (unread <= 0) {
+        m_positions = std::move(positions);
+        m_rows.clear();
+        return;
+    }
+    insertStoredRows(unread, [&] {
+        m_positions = std::move(positions);
+        m_rows.clear();
+    });
 }
 
 } // namespace cbc

@@ -14,11 +14,13 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace cbc {
 
 class RowChangeLog;
 class ServerReader;
+class ListPositions;
 class RowReader;
 
 // A query with its statement, a snapshot of its rows and a current row, writing back to one table.
@@ -34,7 +36,9 @@ class RowReader;
 // - a row being inserted is listed after the stored rows and is the current row;
 // - open runs only a statement that returns rows; execute runs the others;
 // - open reads the first rows only; further rows are read as a list scrolls or a walk reaches
-//   them, and all of them before the dataset writes, so nothing written turns up twice.
+//   them. A list with an order (setListOrder) writes beside its unread rows: what it wrote is left
+//   out of rows read later, so nothing written turns up twice, and its new rows stay after the stored
+//   ones. A list without one reads all its rows before it writes.
 // Every failure throws cbc::Error with the database's own text (cbc::DatabaseBusy for another
 // connection's lock, see throwSqlError).
 class Dataset : public QObject
@@ -52,7 +56,8 @@ public:
     Dialect dialect() const;
     QString keyField() const { return m_keyField; }
 
-    // Statement: lines joined by line breaks. Changing it closes the dataset; parameter values stay.
+    // Statement: lines joined by line breaks. Changing it closes the dataset and drops the list order;
+    // parameter values stay.
     void setStatement(const QString &line);
     void addLine(const QString &line);
     QString statement() const { return m_lines.join(u'\n'); }
@@ -61,6 +66,20 @@ public:
     // Fields that hold a whole day. They take a QDate or a typed text (see parseDay); a text that is
     // no date stays pending as typed and is refused when the row is posted.
     void setDayFields(QStringList fields) { m_dayFields = std::move(fields); }
+
+    // A long list ordered by field, then by key (an integer): its statement is read in that order, and
+    // once located it knows its length and reads any stretch of it by position, keeping only a few
+    // pages of rows. Every listed row must hold a value in field, and the statement must list columns
+    // of the table.
+    void setListOrder(const QString &field) // takes effect at the next open
+    {
+        m_orderField = field;
+    }
+    // Counts the rows not read yet (one pass over the order's index) and from then on reads by
+    // position; rows read so far keep their places. Does nothing once every row is read.
+    void locate();
+    bool canLocate() const { return !m_orderField.isEmpty() && m_reader != nullptr; }
+    bool isLocated() const { return m_positions != nullptr; }
     bool isDayField(const QString &field) const;
 
     // How many rows the statement returns: a handful (a record's result sets, a result set's items) are
@@ -83,9 +102,9 @@ public:
     static constexpr int kFirstRows = 64;
     static constexpr int kFetchRows = 256;
 
-    // Stored rows of the snapshot.
-    int rowCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    // Stored rows of the snapshot: those of the statement, then those this dataset inserted.
+    int rowCount() const { return storedCount() + int(m_inserted.size()); }
+    bool isEmpty() const { return rowCount() == 0; }
     // Lines a list shows: the stored rows, and after them the row being inserted.
     int listedRowCount() const { return rowCount() + (m_state == State::Insert ? 1 : 0); }
     // The current line of a list; while inserting, the new row after the stored ones.
@@ -142,6 +161,18 @@ signals:
 
 private:
     std::unique_ptr<RowReader> openRows(Rows expected);
+    QString listedStatement() const;
+    int storedCount() const;
+    QByteArray rowAt(int row) const;
+    void replaceRow(int row, const QByteArray &packed);
+    void removeRow(int row);
+    qint64 keyOf(const QByteArray &packed) const;
+    void markWritten(const QVariant &key);
+    void readAllUnlessOrdered();
+    void insertStoredRows(int count, const std::function<void()> &change);
+    std::vector<std::pair<QVariant, int>> countRowsAfter(const QByteArray &lastRead) const;
+    std::vector<qint64> keysOfValue(const QVariant &value, const QVariant &afterKey) const;
+    QHash<qint64, QByteArray> rowsByKey(const std::vector<qint64> &keys) const;
     QList<QByteArray> readRows(int count);
     QSqlRecord emptyRecord() const;
     void requireOpen(const char *operation) const;
@@ -161,7 +192,11 @@ private:
     QString m_keyField;
     QStringList m_lines;
     QHash<QString, QVariant> m_parameters;
-    QList<QByteArray> m_rows; // packed, see packedrow.h
+    QList<QByteArray> m_rows; // packed, see packedrow.h; the rows read before the list is located
+    QList<QByteArray> m_inserted; // rows this dataset inserted since it was opened, listed last
+    QString m_orderField;
+    std::unique_ptr<ListPositions> m_positions; // once located
+    QSet<qint64> m_written; // keys this dataset inserted or changed since it was opened
     std::unique_ptr<RowReader> m_reader; // while the statement has rows not yet read
     QSqlRecord m_columns; // field names of the last opened statement
     int m_current = -1;

@@ -137,6 +137,8 @@ QByteArray fromRecord(const QSqlRecord &record)
 
 QVariant value(const QByteArray &row, int column)
 {
+    if (row.isEmpty())
+        return {}; // a row no longer stored: every field empty
     const char *at = row.constData();
     for (int i = 0; i < column; ++i)
         step(at, false);
@@ -147,8 +149,12 @@ QSqlRecord toRecord(const QByteArray &row, const QSqlRecord &columns)
 {
     QSqlRecord record = columns;
     const char *at = row.constData();
-    for (int i = 0; i < record.count(); ++i)
-        record.setValue(i, step(at, true));
+    for (int i = 0; i < record.count(); ++i) {
+        if (row.isEmpty())
+            record.setNull(i);
+        else
+            record.setValue(i, step(at, true));
+    }
     return record;
 }
 

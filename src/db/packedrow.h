@@ -14,6 +14,7 @@ namespace packedrow {
 
 QByteArray fromQuery(const QSqlQuery &query, int columns);
 QByteArray fromRecord(const QSqlRecord &record);
+// An empty row (one a list still counts but the database no longer holds) reads as empty fields.
 QVariant value(const QByteArray &row, int column);
 // The row as a record shaped like the statement's columns.
 QSqlRecord toRecord(const QByteArray &row, const QSqlRecord &columns);

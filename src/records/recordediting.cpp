@@ -43,6 +43,8 @@ void RecordEditing::search(const CaseSearch &search)
 {
     Dataset &cases = m_store.caseRecords();
     applyCaseSearch(cases, search);
+    // Every search bounds the examination day: listed in the order its index gives, by position.
+    cases.setListOrder(tables::CaseRecord::date);
     cases.open();
 }
 

@@ -6,6 +6,7 @@
 #include "common/dayformat.h"
 
 #include <QDate>
+#include <QTimer>
 
 namespace cbc {
 
@@ -17,6 +18,7 @@ DatasetModel::DatasetModel(Dataset &dataset, QList<GridColumn> columns, QObject 
     connect(&m_dataset, &Dataset::rowsReset, this, [this] {
         beginResetModel();
         endResetModel();
+        locateSoon();
     });
     connect(&m_dataset, &Dataset::rowsAboutToBeFetched, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
@@ -27,12 +29,27 @@ DatasetModel::DatasetModel(Dataset &dataset, QList<GridColumn> columns, QObject 
         if (m_dataset.isEditing())
             refreshRow(m_dataset.currentRow());
     });
+    locateSoon();
 }
 
 void DatasetModel::refreshRow(int row)
 {
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DatasetModel::locateSoon()
+{
+    // The first screen shows first; then the list learns its length, so the scroll bar is true and
+    // any row is one read away.
+    if (!m_dataset.canLocate() || m_locatePending)
+        return;
+    m_locatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_locatePending = false;
+        if (m_dataset.canLocate())
+            runGuarded([this] { m_dataset.locate(); }, [this](const QString &text) { emit fetchFailed(text); });
+    });
 }
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const

@@ -64,6 +64,7 @@ signals:
 
 private:
     void refreshRow(int row);
+    void locateSoon();
     QVariant flagColour(int row) const;
     bool holdsCriticalFlag(int row) const;
     bool isAlertRow(int row) const;
@@ -74,6 +75,7 @@ private:
     QString m_alertField;
     QString m_alertText;
     CellNotes m_notes;
+    bool m_locatePending = false;
 };
 
 } // namespace cbc
