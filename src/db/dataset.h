@@ -66,6 +66,7 @@ public:
     // Fields that hold a whole day. They take a QDate or a typed text (see parseDay); a text that is
     // no date stays pending as typed and is refused when the row is posted.
     void setDayFields(QStringList fields) { m_dayFields = std::move(fields); }
+    bool isDayField(const QString &field) const;
 
     // A long list ordered by field, then by key (an integer): its statement is read in that order, and
     // once located it knows its length and reads any stretch of it by position, keeping only a few
@@ -80,7 +81,6 @@ public:
     void locate();
     bool canLocate() const { return !m_orderField.isEmpty() && m_reader != nullptr; }
     bool isLocated() const { return m_positions != nullptr; }
-    bool isDayField(const QString &field) const;
 
     // How many rows the statement returns: a handful (a record's result sets, a result set's items) are
     // read whole at once; others a screen at a time.
