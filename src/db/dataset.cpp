@@ -653,8 +653,13 @@ void Dataset::markWritten(const QVariant &key)
 void Dataset::readAllUnlessOrdered()
 {
     // Without an order, rows read after a write could not be told from the written ones.
-    if (m_orderField.isEmpty())
+    if (m_orderField.isEmpty()) {
         fetchAll();
+        return;
+    }
+    // A statement still being read holds the file as it was when it began: a write beside it would
+    // be refused once another connection had written since. From here on the list reads by position.
+    locate();
 }
 
 namespace {

@@ -311,8 +311,8 @@ const std::vector<std::function<void(QSqlDatabase &)>> &upgradeSteps()
                                                                          addQualityControlTables,
                                                                          addOutbox,
                                                                          addPatientRanges,
-                                                                         namePieces::create,
-                                                                         addPatientHistory};
+                                                                         addPatientHistory,
+                                                                         namePieces::create};
     return steps;
 }
 

@@ -3,6 +3,7 @@
 #include "records/casesearch.h"
 #include "records/recordediting.h"
 #include "records/ui/datasetgrid.h"
+#include "caserecords.h"
 #include "tempstore.h"
 
 #include <QSqlQuery>
@@ -221,6 +222,23 @@ private slots:
         QCOMPARE(listed, storedKeys(t));
         cases.moveTo(kRecords - 1);
         QCOMPARE(cases.text(u"name"_s), QString());
+    }
+
+    // Another workstation (or the import) writes while the list's statement is still being read: the
+    // list's own write beside it is stored, not refused as "database is locked".
+    void aWriteBesideAStatementStillBeingReadIsStored()
+    {
+        TempStore t;
+        storeRecords(t);
+        cbc::RecordEditing editing(*t.store);
+        Dataset &cases = search(t, editing);
+        QVERIFY(cases.canLocate()); // the statement has rows not read yet
+        cbc::DataStore other(t.connection());
+        caserecords::post(other, u"别处"_s, kFirstDay);
+        const qint64 key = cases.text(u"no"_s).toLongLong();
+        cases.setValue(u"name"_s, u"改过"_s);
+        cases.post();
+        QCOMPARE(caserecords::countOf(*t.store, u"SELECT count(*) FROM x WHERE no = %1 AND name = '改过'"_s.arg(key)), 1);
     }
 
     void aGridShowsTheWholeLengthAndGoesToTheRealLastRow()
