@@ -3,11 +3,11 @@
 #include "analyzer/deltacsv.h"
 #include "common/durablefile.h"
 #include "common/error.h"
+#include "common/tablefile.h"
 #include "records/datastore.h"
 #include "records/deltalimits.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,15 +140,8 @@ void DeltaLimitsDialog::importFile()
     const QString path = m_chooseOpen();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法打开文件 %1"_s.arg(path));
-    // A delta table is a few lines; a far larger file is not one, and is not read in part.
-    constexpr qint64 largest = 1024 * 1024;
-    if (file.size() > largest)
-        throw Error(u"文件 %1 太大，不是差值检查表"_s.arg(path));
     // Shown, not stored: 保存 stores what the grid then holds.
-    showLimits(deltaLimitsFromCsv(file.read(largest)));
+    showLimits(deltaLimitsFromCsv(readTableFile(path, u"差值检查表"_s)));
 }
 
 void DeltaLimitsDialog::exportFile()

@@ -4,11 +4,11 @@
 #include "analyzer/rangetablecheck.h"
 #include "common/durablefile.h"
 #include "common/error.h"
+#include "common/tablefile.h"
 #include "records/datastore.h"
 #include "records/patientranges.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -155,15 +155,8 @@ void PatientRangesDialog::importFile()
     const QString path = m_chooseOpen();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法打开文件 %1"_s.arg(path));
-    // A ranges file is a few hundred lines; a far larger one is not one, and is not read in part.
-    constexpr qint64 largest = 1024 * 1024;
-    if (file.size() > largest)
-        throw Error(u"文件 %1 太大，不是参考范围文件"_s.arg(path));
     // Shown, not stored: 保存 stores what the grid then holds.
-    showRanges(rangesFromCsv(file.read(largest)));
+    showRanges(rangesFromCsv(readTableFile(path, u"参考范围文件"_s)));
 }
 
 void PatientRangesDialog::exportFile()
